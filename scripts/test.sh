@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds bramo with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and runs every test headless: under Xvfb, with SDL's dummy audio driver.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+build=${BRAMO_TEST_BUILD:-build/test}
+jobs=$(nproc)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBRAMO_SANITIZE=ON -DBRAMO_WERROR=ON -DBRAMO_BENCH=ON
+cmake --build "$build" -j "$jobs"
+
+export SDL_AUDIODRIVER=dummy
+# Third-party libraries (X11, Mesa, fontconfig) keep allocations until exit; leak reports from
+# them would drown the engine's own findings.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+cd "$build"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" --timeout 300

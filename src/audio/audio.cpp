@@ -1,0 +1,109 @@
+#include "audio/audio.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/debug.h"
+#include "core/time.h"
+
+namespace bramo::audio {
+
+i32 __use_freq = 0;
+u8 __sfx_volume = 128;
+u8 __music_volume = 128;
+
+namespace {
+
+SDL_AudioDeviceID __sdl_devid = 0;
+bool __init = false;
+bool __lock = false;
+double __mix_time = 0;
+
+void __mixer(void*, u8* stream, int len) {
+    if (len > 0) std::memset(stream, 0, static_cast<size_t>(len));
+    __mix_time = time::t();
+}
+
+SDL_AudioDeviceID open_device(const SDL_AudioSpec& want, SDL_AudioSpec* have) {
+    return SDL_OpenAudioDevice(nullptr, 0, &want, have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+}
+
+}  // namespace
+
+void init_audio(double sfx_volume, double music_volume) {
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16LSB;
+    want.channels = 2;
+    want.samples = 2048;
+    want.callback = __mixer;
+    SDL_AudioSpec have{};
+    __sdl_devid = open_device(want, &have);
+    if (__sdl_devid == 0) {
+        if (SDL_GetCurrentAudioDriver())
+            debug::w_log(std::string("Failed to open device with default driver: ") + SDL_GetError());
+        const int drivers = SDL_GetNumAudioDrivers();
+        for (int i = 1; i < drivers && __sdl_devid == 0; ++i) {
+            const char* name = SDL_GetAudioDriver(i);
+            SDL_AudioQuit();
+            SDL_AudioInit(name);
+            __sdl_devid = open_device(want, &have);
+            if (__sdl_devid != 0) {
+                debug::log(std::string(name) + " worked!");
+            } else {
+                debug::log(std::string(name) + " does not work either: " + SDL_GetError());
+            }
+        }
+    }
+    if (__sdl_devid == 0) {
+        debug::r_log(
+            "Could not open audio device with any driver. Will keep on running as if everything was ok but no "
+            "sound will play.");
+        have = want;
+    }
+    __use_freq = have.freq;
+    __mix_time = time::t();
+    if (__sdl_devid != 0) SDL_PauseAudioDevice(__sdl_devid, 0);
+
+    debug::log("Successfully opened audio device");
+    char* dev = nullptr;
+    SDL_AudioSpec dev_spec{};
+    if (__sdl_devid != 0 && SDL_GetDefaultAudioInfo(&dev, &dev_spec, 0) == 0 && dev != nullptr) {
+        debug::log(std::string("Device name: ") + dev);
+    } else {
+        debug::log("Could not get device name.");
+    }
+    SDL_free(dev);
+    const char* drv = SDL_GetCurrentAudioDriver();
+    debug::log(drv ? std::string("Driver: ") + drv : std::string("Could not get driver name."));
+    debug::log("Frequency: " + std::to_string(have.freq));
+    debug::log("Format: " + debug::hex(have.format, true, true));
+    debug::log("Channels: " + std::to_string(have.channels));
+    debug::log("Samples: " + std::to_string(have.samples));
+    __init = true;
+    __sfx_volume = static_cast<u8>(static_cast<int>(128 * sfx_volume));
+    __music_volume = static_cast<u8>(static_cast<int>(128 * music_volume));
+    debug::log("Audio system initialized.");
+}
+
+void reset_audio() {
+    if (__sdl_devid != 0 && !__lock) SDL_LockAudioDevice(__sdl_devid);
+    if (__sdl_devid != 0 && !__lock) SDL_UnlockAudioDevice(__sdl_devid);
+}
+
+void stop_audio() {}
+
+void shutdown_audio() {
+    if (!__init) return;
+    if (__lock && __sdl_devid != 0) SDL_UnlockAudioDevice(__sdl_devid);
+    __lock = false;
+    if (__sdl_devid != 0) SDL_CloseAudioDevice(__sdl_devid);
+    __sdl_devid = 0;
+    reset_audio();
+    __init = false;
+    debug::log("Audio system shut down.");
+}
+
+}  // namespace bramo::audio

@@ -1,0 +1,125 @@
+#include "core/core.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "audio/audio.h"
+#include "core/debug.h"
+#include "core/math.h"
+#include "core/memory.h"
+#include "core/state.h"
+#include "core/time.h"
+#include "gfx/gfx.h"
+#include "input/input.h"
+#include "lua/lua.h"
+#include "services/discord.h"
+#include "services/steam.h"
+#include "storage/bank.h"
+#include "storage/file.h"
+#include "storage/project.h"
+#include "tool/console.h"
+#include "tool/manual.h"
+
+namespace bramo {
+
+bool __gamecontroller_init = false;
+
+void init_bramo() {
+    debug::start_log("log.txt");
+    debug::log("Initializing BRAMO v" + std::to_string(VERSION_MAJOR) + "." + std::to_string(VERSION_MINOR) + "." +
+               std::to_string(VERSION_PATCH) + ".");
+    debug::log(std::string("Running on ") + SDL_GetPlatform() + ".");
+    debug::log("Using SDL " + std::to_string(SDL_MAJOR_VERSION) + "." + std::to_string(SDL_MINOR_VERSION) + "." +
+               std::to_string(SDL_PATCHLEVEL));
+    debug::log("Using LuaJIT " + lua::luajit_version());
+    debug::log("Using Lua 5.1.4");
+    SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    __gamecontroller_init = false;
+    SDL_SetHint("SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS", "0");
+    file::init_files();
+    state::newstate();
+    memory::newchk(1, "_bramo_");
+    gfx::init_gfx();
+    SDL_CaptureMouse(SDL_TRUE);
+    time::init_time();
+    input::init_input();
+    audio::init_audio(1.0, 1.0);
+    math::srand();
+    lua::init_lua();
+    debug::log("All systems initialized.");
+    debug::log("");
+    file::loadprj("data.kwz");
+    lua::run();
+}
+
+void bramo_step() {
+    lua::update_lua();
+    gfx::flip_all();
+    time::update_time();
+    steam::update_steam();
+    discord::update_discord();
+    input::update_input();
+    tool::update_console();
+    if (!__gamecontroller_init) {
+        SDL_InitSubSystem(SDL_INIT_JOYSTICK);
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+        __gamecontroller_init = true;
+    }
+}
+
+void shutdown_bramo() {
+    debug::_set_shutting_down(true);
+    debug::log("");
+    debug::log("Initiating shutdown.");
+    lua::shutdown_lua();
+    steam::shutdown_steam();
+    discord::shutdown_discord();
+    tool::shutdown_console();
+    tool::shutdown_manual();
+    gfx::shutdown_gfx();
+    input::shutdown_input();
+    audio::shutdown_audio();
+    memory::freemem();
+    char secs[64];
+    std::snprintf(secs, sizeof secs, "%.6f", time::t());
+    debug::log(std::string("Application ran for ") + secs + " seconds.");
+    SDL_Quit();
+    debug::log("All systems shut down.");
+    debug::end_log();
+}
+
+void reset() {
+    time::reset_time();
+    audio::reset_audio();
+    gfx::reset_gfx();
+    bank::reset_banks();
+    input::reset_input();
+    lua::reset_lua();
+}
+
+void export_bin(const std::string& name) {
+    if (name.empty()) {
+        debug::r_log("Please give a name for the export.");
+        return;
+    }
+    file::expprj(name);
+}
+
+int run_main(int argc, char** argv) {
+    lua::exe_args_lua(argc, argv);
+    init_bramo();
+    do {
+        bramo_step();
+    } while (!input::quitting());
+    debug::log("main loop exit");
+    shutdown_bramo();
+    return 0;
+}
+
+}  // namespace bramo
+
+void __discord_logger(int /*level*/, const char* message) {
+    bramo::debug::log(std::string("Discord: ") + (message ? message : ""));
+}

@@ -1,0 +1,7 @@
+#include "core/math.h"
+
+namespace bramo::math {
+
+void srand() {}
+
+}  // namespace bramo::math

@@ -1,0 +1,7 @@
+#include "core/state.h"
+
+namespace bramo::state {
+
+int newstate() { return 0; }
+
+}  // namespace bramo::state

@@ -1,0 +1,8 @@
+#include "gfx/window.h"
+
+namespace bramo::gfx {
+
+void _window_close_react(u32) {}
+void _window_size_react(u32, int, int) {}
+
+}  // namespace bramo::gfx

@@ -1,0 +1,66 @@
+// The program started in a folder without a data file: it starts, finds nothing to run,
+// performs one frame step and shuts down cleanly.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <filesystem>
+
+#include "support/program.h"
+
+namespace fs = std::filesystem;
+using namespace bramo;
+
+TEST(Startup, EmptyFolderStartsReportsNothingLoadedAndEndsWithZero) {
+    const fs::path dir = test::make_temp_dir("startup");
+    const auto r = test::run_program(dir);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    const std::string log_txt = test::read_file(dir / "log.txt");
+    EXPECT_EQ(r.out, log_txt);
+
+    const std::string sdl = std::to_string(SDL_MAJOR_VERSION) + "." + std::to_string(SDL_MINOR_VERSION) + "." +
+                            std::to_string(SDL_PATCHLEVEL);
+    const std::vector<std::string> wanted = {
+        "  . Starting log.",
+        "  . Writing to log.txt",
+        "  . Initializing BRAMO v0.0.6.",
+        "  . Running on Linux.",
+        "  . Using SDL " + sdl,
+        "  . Using LuaJIT 2.1.0-beta3",
+        "  . Using Lua 5.1.4",
+        "  . Input system initialized.",
+        "  . Audio system initialized.",
+        "  . All systems initialized.",
+        "  . ",
+        "ERR Can't run: nothing is loaded.",
+        "  . Quitting required.",
+        "  . main loop exit",
+        "  . ",
+        "  . Initiating shutdown.",
+        "  . Input system shut down.",
+        "  . Audio system shut down.",
+        "  . All systems shut down.",
+        "  . Ending Log.",
+    };
+    const auto have = test::lines(log_txt);
+    std::string missing;
+    EXPECT_TRUE(test::in_order(have, wanted, &missing)) << "missing in order: " << missing << "\n" << log_txt;
+    ASSERT_FALSE(have.empty());
+    EXPECT_EQ(have.front(), "  . Starting log.");
+    EXPECT_EQ(have.back(), "  . Ending Log.");
+    // Exactly one line each for the single frame step and the single quit request.
+    EXPECT_EQ(std::count(have.begin(), have.end(), "  . Quitting required."), 1);
+    EXPECT_EQ(std::count(have.begin(), have.end(), "  . main loop exit"), 1);
+    // "Application ran for S seconds." with six digits after the point.
+    bool ran_for = false;
+    for (const auto& l : have) {
+        if (l.rfind("  . Application ran for ", 0) == 0) {
+            const auto dot = l.find('.', 24);
+            ran_for = dot != std::string::npos && l.substr(dot + 7) == " seconds.";
+        }
+    }
+    EXPECT_TRUE(ran_for);
+    fs::remove_all(dir);
+}
