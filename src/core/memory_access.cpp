@@ -28,15 +28,12 @@ inline u8 digit(char ch) {
 constexpr char DIGITS[] = "0123456789ABCDEF";
 
 // Both digits of every byte, so that read writes two characters per lookup.
-constexpr std::array<char, 512> make_pairs() {
-    std::array<char, 512> t{};
-    for (int b = 0; b < 256; ++b) {
-        t[b * 2] = DIGITS[b >> 4];
-        t[b * 2 + 1] = DIGITS[b & 15];
-    }
+constexpr std::array<std::array<char, 2>, 256> make_pairs() {
+    std::array<std::array<char, 2>, 256> t{};
+    for (int b = 0; b < 256; ++b) t[b] = {DIGITS[b >> 4], DIGITS[b & 15]};
     return t;
 }
-constexpr std::array<char, 512> PAIRS = make_pairs();
+constexpr std::array<std::array<char, 2>, 256> PAIRS = make_pairs();
 
 }  // namespace
 
@@ -144,10 +141,7 @@ std::string read(u32 addr, u32 len, bool half) {
     }
     out.resize(static_cast<std::size_t>(n) * 2);
     char* o = out.data();
-    for (u32 i = 0; i < n; ++i) {
-        o[2 * static_cast<std::size_t>(i)] = PAIRS[p[i] * 2];
-        o[2 * static_cast<std::size_t>(i) + 1] = PAIRS[p[i] * 2 + 1];
-    }
+    for (u32 i = 0; i < n; ++i) std::memcpy(o + 2 * static_cast<std::size_t>(i), PAIRS[p[i]].data(), 2);
     return out;
 }
 
