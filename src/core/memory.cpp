@@ -215,6 +215,27 @@ void unreq(const std::string& name) {
     if (it != c->parts.end()) c->parts.erase(it);
 }
 
+void unreq(handle_t handle) {
+    if (handle == nullptr) return;
+    for (auto& [name, c] : __chunks) {
+        const auto it = std::find_if(c->parts.begin(), c->parts.end(),
+                                     [&](const part_t& p) { return p.handle.get() == handle; });
+        if (it != c->parts.end()) {
+            c->parts.erase(it);
+            return;
+        }
+    }
+}
+
+chunk_guard::chunk_guard(const std::string& name) : kept_(chkinfo(nullptr, nullptr, nullptr)), record_(__state) {
+    chunk(name);
+}
+
+chunk_guard::~chunk_guard() {
+    const auto it = __chunks.find(kept_);
+    if (record_ != nullptr && it != __chunks.end()) record_->chunk = it->second.get();
+}
+
 void lsreqs(std::vector<std::string>& names, std::vector<i32>& starts, std::vector<i32>& sizes) {
     const chunk_t* c = _current_chunk();
     const std::size_t n = c ? c->parts.size() : 0;

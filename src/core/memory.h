@@ -9,6 +9,10 @@
 
 #include "core/types.h"
 
+namespace bramo::state {
+struct state_t;
+}
+
 namespace bramo::memory {
 
 // Handle of a request: the address of a cell that always holds the address of the request's
@@ -68,6 +72,11 @@ handle_t reqchk(u32 addr, u32 size, const std::string& name, bool grow);
 handle_t reqchk(u32 size, const std::string& name, u32* addr_out, bool grow);
 // Releases the request of that name with the lowest start; the bytes stay.
 void unreq(const std::string& name);
+// Releases exactly the request of that handle, in whichever chunk it lies; the bytes stay. Owners
+// should prefer it: request names need not be unique (a surface "w_screen" and the screen of a
+// window "w" both ask for "w_screen_srf"), and releasing another owner's request by name would
+// free the cell that owner still reads through.
+void unreq(handle_t handle);
 // Names, starts and sizes of the current chunk's requests, in start order.
 void lsreqs(std::vector<std::string>& names, std::vector<i32>& starts, std::vector<i32>& sizes);
 // Address of offset in the current chunk; valid only until the chunk is next resized.
@@ -101,6 +110,21 @@ std::string read(u32 addr, u32 len, bool half);
 void transfer(u32 dst, const std::string& src_chunk, u32 src, u32 len);
 // Fill of the whole current chunk.
 void wipe(u8 value);
+
+// Scoped selection of an owner's chunk in the current record: the constructor keeps the chunk
+// current so far and selects name; leaving the scope selects the kept one again (silently, and
+// only when it still exists), also when a report unwinds the scope.
+class chunk_guard {
+public:
+    explicit chunk_guard(const std::string& name);
+    ~chunk_guard();
+    chunk_guard(const chunk_guard&) = delete;
+    chunk_guard& operator=(const chunk_guard&) = delete;
+
+private:
+    std::string kept_;
+    state::state_t* record_;  // the drawing-state record whose selection is restored
+};
 
 // Test seam: the allocator behind chunk buffers (std::malloc and std::realloc by default; a
 // replacement must hand out memory that std::free releases). Null restores the default.

@@ -304,4 +304,39 @@ TEST_F(Memory, ChunkWithLiveRequestsIsNotDeleted) {
     EXPECT_EQ(__state->chunk->name, "home");
 }
 
+TEST_F(Memory, ReleaseByHandleFreesExactlyThatRequest) {
+    ASSERT_TRUE(memory::newchk(64, "home"));
+    ASSERT_TRUE(memory::newchk(64, "own"));
+    // Two owners whose requests share a name: a surface "w_screen" and the screen of a window "w".
+    memory::handle_t surface = memory::reqchk(0, 8, "w_screen_srf", true);
+    memory::handle_t screen = memory::reqchk(16, 8, "w_screen_srf", true);
+    memory::chunk("home");
+    memory::unreq(screen);  // from another chunk, found by its handle
+    memory::chunk("own");
+    EXPECT_EQ(listed(), (std::vector<std::pair<std::string, i32>>{{"w_screen_srf", 0}}));
+    EXPECT_EQ(memory::chkptr("w_screen_srf"), surface);
+    memory::unreq(nullptr);
+    memory::unreq(screen);  // already released: nothing
+    EXPECT_EQ(listed().size(), 1u);
+}
+
+TEST_F(Memory, ChunkGuardRestoresTheKeptSelection) {
+    ASSERT_TRUE(memory::newchk(4, "own"));
+    ASSERT_TRUE(memory::newchk(4, "game"));
+    {
+        memory::chunk_guard g("own");
+        EXPECT_EQ(__state->chunk->name, "own");
+        memory::poke(0, 7);
+    }
+    EXPECT_EQ(__state->chunk->name, "game");
+    {
+        memory::chunk_guard g("own");
+        state::newstate();  // record 1 is current when the scope ends
+    }
+    // The guard restores the record it changed, not whichever is current.
+    EXPECT_EQ(state::__states[0].chunk->name, "game");
+    EXPECT_EQ(state::__states[1].chunk->name, "own");
+    EXPECT_EQ(memory::peek(0), 7);
+}
+
 }  // namespace
