@@ -101,8 +101,10 @@ double fps() { return 64000.0 / (static_cast<double>(sum64(__frame_time_buffer))
 double aft() { return (sum64(__real_frame_time_buffer) / 64) * 0.001; }
 
 u32 _pause_ms(double seconds) {
-    // A script's -1 must not become a wait of 49 days; NaN and negatives wait nothing.
-    if (!(seconds > 0.0)) return 0;
+    // A script's -1 must not become a wait of 49 days; NaN and negatives wait nothing. Durations
+    // whose milliseconds do not fit 32 bits (infinity too) wait nothing either, as an unsigned
+    // script number that large reads as 0, so a huge pause returns at once instead of blocking.
+    if (!(seconds > 0.0) || !(seconds < 4294967.296)) return 0;
     if (seconds >= MAX_PAUSE_MS / 1000.0) return MAX_PAUSE_MS;
     return static_cast<u32>(seconds * 1000.0);
 }

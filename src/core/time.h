@@ -40,7 +40,8 @@ double fps();
 // Average work time per frame in seconds, without the limiter's wait.
 double aft();
 
-// Pauses (negative and not-a-number durations wait nothing, long ones at most MAX_PAUSE_MS)
+// Pauses (negative, not-a-number and infinite durations, and those of 2^32 ms or more, wait
+// nothing; long ones at most MAX_PAUSE_MS)
 // Waits; the time counts into the current frame.
 void sleep(double seconds);
 // Waits; the time is left out of the current frame.
