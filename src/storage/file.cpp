@@ -1,24 +1,197 @@
-#include "storage/file.h"
+// Whole-file and folder operations on top of the path resolver.
+#include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include "core/debug.h"
+#include "storage/file.h"
+#include "storage/project.h"
+#include "tool/console.h"
 
 namespace bramo::file {
 
-void init_files() {}
+namespace fs = std::filesystem;
 
-std::string get_path(const std::string& name, bool, bool) { return name; }
+namespace {
 
-std::string get_path(const std::string& name, const std::string&, bool, bool) { return name; }
+struct file_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
-std::string namefind(const std::string& prefix, const std::string& suffix, int digits) {
-    std::error_code ec;
-    for (int i = 0;; ++i) {
-        char num[32];
-        std::snprintf(num, sizeof num, "%0*d", digits, i);
-        std::string name = prefix + num + suffix;
-        if (!std::filesystem::exists(name, ec)) return name;
+std::string sys_text(int err) { return std::strerror(err); }
+
+}  // namespace
+
+io_e _read_whole(const std::string& path, std::string& out, int& err) {
+    out.clear();
+    err = 0;
+    file_ptr f(std::fopen(path.c_str(), "rb"));
+    if (!f) {
+        err = errno;
+        return io_e::open_failed;
     }
+    struct stat st {};
+    if (fstat(fileno(f.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
+        // Opening a folder for reading succeeds on this system; reading it would not.
+        err = EISDIR;
+        return io_e::open_failed;
+    }
+    try {
+        // The size is a hint only: special files report 0 and files may grow while read.
+        if (S_ISREG(st.st_mode) && st.st_size > 0) {
+            if (static_cast<unsigned long long>(st.st_size) >= out.max_size()) return io_e::too_large;
+            out.resize(static_cast<std::size_t>(st.st_size));
+            const std::size_t got = std::fread(out.data(), 1, out.size(), f.get());
+            out.resize(got);
+        }
+        char buf[65536];
+        for (;;) {
+            const std::size_t got = std::fread(buf, 1, sizeof buf, f.get());
+            out.append(buf, got);
+            if (got < sizeof buf) break;
+        }
+    } catch (const std::bad_alloc&) {
+        out = std::string();
+        return io_e::too_large;
+    } catch (const std::length_error&) {
+        out = std::string();
+        return io_e::too_large;
+    }
+    if (std::ferror(f.get())) {
+        err = errno;
+        out = std::string();
+        return io_e::read_failed;
+    }
+    return io_e::ok;
+}
+
+io_e _write_whole(const std::string& path, std::string_view bytes, int& err) {
+    err = 0;
+    file_ptr f(std::fopen(path.c_str(), "wb"));
+    if (!f) {
+        err = errno;
+        return io_e::open_failed;
+    }
+    const std::size_t put = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f.get());
+    const bool write_ok = put == bytes.size() && std::fflush(f.get()) == 0;
+    if (!write_ok) err = errno;
+    // The close is where a full disk often shows; it is checked, not left to the guard.
+    const int closed = std::fclose(f.release());
+    if (write_ok && closed != 0) err = errno;
+    return write_ok && closed == 0 ? io_e::ok : io_e::write_failed;
+}
+
+void file(const std::string& name, const std::string& content) {
+    int err = 0;
+    const io_e r = _write_whole((__path / name).string(), content, err);
+    if (r == io_e::ok) {
+        debug::log("Successfully wrote '" + name + "'.");
+    } else if (r == io_e::open_failed) {
+        debug::r_log("Could not create file '" + name + "': " + sys_text(err) + ".");
+    } else {
+        debug::r_log("Could not write file '" + name + "': " + sys_text(err) + ".");
+    }
+}
+
+std::string file(const std::string& name) {
+    const std::string path = get_path(name, false, true);
+    if (path.empty()) return {};
+    std::string out;
+    int err = 0;
+    switch (_read_whole(path, out, err)) {
+        case io_e::ok:
+            return out;
+        case io_e::open_failed:
+            debug::w_log("Could not open file '" + path + "': " + sys_text(err) + ".");
+            break;
+        case io_e::too_large:
+            debug::w_log("Could not read file '" + path + "': it does not fit in memory.");
+            break;
+        default:
+            debug::w_log("Could not read file '" + path + "': " + sys_text(err) + ".");
+            break;
+    }
+    return {};
+}
+
+std::string prjfile(const std::string& name) {
+    std::string packed = getprj(name);
+    if (!packed.empty()) return packed;
+    return file(name);
+}
+
+void mkdir(const std::string& name, bool wipe) {
+    const fs::path p = __path / name;
+    std::error_code ec;
+    if (wipe) {
+        fs::remove_all(p, ec);
+        ec.clear();
+        SDL_Delay(100);
+    }
+    fs::create_directories(p, ec);
+    if (ec) debug::r_log("Could not create folder '" + name + "': " + ec.message());
+}
+
+void rm(const std::string& name) {
+    if (name.empty()) {
+        debug::w_log("Couldn't remove file '" + name + "': file wasn't found.");
+        return;
+    }
+    const std::string path = get_path(name, false, true);
+    // unlink removes files only; the runtime's remove() would also delete an empty folder.
+    if (::unlink(path.c_str()) == 0) {
+        debug::log("Removed file '" + name + "'.");
+    } else {
+        debug::w_log("Couldn't remove file '" + name + "': " + sys_text(errno));
+    }
+}
+
+std::list<std::string> ls() {
+    cd();
+    return _ls(__path, false);
+}
+
+std::list<std::string> ls(const std::string& name, bool quiet) {
+    const fs::path target = _at_path(name);
+    const fs::path dir = target.parent_path();
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) {
+        if (!quiet) tool::console_print("Directory: " + _relative(dir), nullptr);
+        return _ls(dir, quiet);
+    }
+    debug::log("Directory '" + name + "' not found from " + _relative(__path));
+    if (!quiet) tool::console_print("Directory not found.", nullptr);
+    return {};
+}
+
+std::list<std::string> _ls(const fs::path& folder, bool quiet) {
+    if (folder.empty()) {
+        tool::console_print("[empty]", nullptr);
+        return {};
+    }
+    std::list<std::string> names;
+    std::string line;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string n = it->path().filename().string();
+        line += n;
+        line += "   ";
+        names.push_back(std::move(n));
+    }
+    if (ec) {
+        debug::r_log("Could not list folder '" + folder.string() + "': " + ec.message());
+        return {};
+    }
+    if (!quiet) tool::console_print(line, nullptr);
+    return names;
 }
 
 }  // namespace bramo::file

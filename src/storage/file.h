@@ -1,15 +1,72 @@
 #pragma once
-// Paths and the current folder. (Placeholder until the storage module lands.)
+// Paths and the current folder, and whole-file and folder operations. Names are byte strings
+// holding UTF-8 text; they resolve against the current folder. Filesystem failures never throw
+// out of these functions: they become the operation's report and its neutral result.
+#include <filesystem>
+#include <list>
 #include <string>
+#include <string_view>
 
 namespace bramo::file {
 
-// The current folder becomes the working directory.
+// The current folder (always ends with a separator once set) and the load folder.
+extern std::filesystem::path __path;
+extern std::filesystem::path __load_path;
+
+// --- Paths and the current folder ---
+// The current folder becomes the working directory; logs it.
 void init_files();
-// The path of `name` for opening; empty when not found and allow_missing is false.
+// The folder that `name` names from the current folder, in normal form, ending with a separator.
+std::filesystem::path _at_path(const std::string& name);
+// The first existing non-folder candidate for `name` (current folder, load folder, the name
+// itself), or an empty path.
+std::filesystem::path _find_existing(const std::string& name);
+// The path of `name` for opening, relative to the working directory; for a missing name, the
+// path in the current folder when allow_missing, else an error report and empty text.
 std::string get_path(const std::string& name, bool set_load_path, bool allow_missing);
+// The same, but a name that is not found gets `ext` appended first unless it already ends with it.
 std::string get_path(const std::string& name, const std::string& ext, bool set_load_path, bool allow_missing);
+// `p` relative to the working directory as UTF-8 text (its absolute form when no relative one
+// can be computed).
+std::string _relative(const std::filesystem::path& p);
+// Whether anything (folders too) exists at `path`, taken unchanged.
+bool file_exists(const std::string& path);
+// The current folder relative to the working directory; also shown on the console.
+std::string cd();
+// Moves the current folder to the folder `name` when it exists; the current folder afterwards.
+std::string cd(const std::string& name);
 // The first name prefix + counter + suffix that does not exist in the current folder.
 std::string namefind(const std::string& prefix, const std::string& suffix, int digits);
+// The user's desktop folder as UTF-8 text, or empty.
+std::string desktop_path();
+// Shows the current folder in the system's file browser.
+void folder();
+
+// --- Files and folders ---
+// Writes `content` to the file `name` in the current folder, replacing it.
+void file(const std::string& name, const std::string& content);
+// The whole content of the file found for `name`, or empty with a warning.
+std::string file(const std::string& name);
+// The file `name` from the loaded project data when packed and not empty, else from the disk.
+std::string prjfile(const std::string& name);
+// Creates the folder `name` and its missing parents; with `wipe`, removes it and its content first.
+void mkdir(const std::string& name, bool wipe);
+// Removes the file that `name` resolves to (files only, never folders).
+void rm(const std::string& name);
+// The names in the current folder, also shown on the console.
+std::list<std::string> ls();
+// The names in the folder `name`; console lines unless `quiet`.
+std::list<std::string> ls(const std::string& name, bool quiet);
+// The names in `folder`: the shared step of both forms.
+std::list<std::string> _ls(const std::filesystem::path& folder, bool quiet);
+
+// --- Whole-file input and output (shared with the project data file and the exporter) ---
+// How a whole-file read or write ended; `err` gets the system error number where one applies.
+enum class io_e { ok, open_failed, read_failed, write_failed, too_large };
+// Reads the file at `path` (taken unchanged) whole, in binary. A folder is an open failure (EISDIR).
+io_e _read_whole(const std::string& path, std::string& out, int& err);
+// Writes `bytes` to `path` (taken unchanged), creating or replacing the file; the write and the
+// close are checked.
+io_e _write_whole(const std::string& path, std::string_view bytes, int& err);
 
 }  // namespace bramo::file

@@ -1,0 +1,173 @@
+// Paths and the current folder: the resolver that every loader and writer goes through.
+#include <algorithm>
+#include <cstdio>
+#include <system_error>
+
+#include "core/debug.h"
+#include "platform/desktop.h"
+#include "storage/file.h"
+#include "tool/console.h"
+
+namespace bramo::file {
+
+namespace fs = std::filesystem;
+
+fs::path __path;
+fs::path __load_path;
+
+namespace {
+
+enum class kind_e { none, folder, other, failed };
+
+// What stands at `p`, following symbolic links. A query that fails for a reason other than
+// absence (no access, a name too long, a link loop) is `failed`, never an exception.
+kind_e kind_of(const fs::path& p, std::error_code& ec) {
+    const fs::file_status st = fs::status(p, ec);
+    if (st.type() == fs::file_type::not_found) {
+        ec.clear();
+        return kind_e::none;
+    }
+    if (ec) return kind_e::failed;
+    return st.type() == fs::file_type::directory ? kind_e::folder : kind_e::other;
+}
+
+// A candidate passes when something that is not a folder exists there. A candidate that cannot be
+// queried does not pass, so the search goes on as if it were absent.
+bool passes(const fs::path& p) {
+    std::error_code ec;
+    return kind_of(p, ec) == kind_e::other;
+}
+
+bool is_folder(const fs::path& p) {
+    std::error_code ec;
+    return kind_of(p, ec) == kind_e::folder;
+}
+
+
+// Step shared by both forms of get_path once a file was found.
+std::string found_path(const fs::path& found, bool set_load_path) {
+    if (set_load_path) {
+        __load_path = found.parent_path();
+        if (!__load_path.empty()) __load_path /= "";
+    }
+    return _relative(found);
+}
+
+}  // namespace
+
+// The relative text of a path: UTF-8, from the working directory. When the working directory or the
+// canonical form cannot be obtained, the absolute form stands in: it opens the same file.
+std::string _relative(const fs::path& p) {
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    if (!ec) {
+        const fs::path r = fs::relative(p, cwd, ec);
+        if (!ec && !r.empty()) return r.string();
+    }
+    ec.clear();
+    const fs::path a = fs::absolute(p, ec);
+    return ec ? p.string() : a.lexically_normal().string();
+}
+
+void init_files() {
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    if (ec) {
+        debug::r_log("Could not get current filepath: " + ec.message());
+        return;
+    }
+    __path = cwd;
+    __path /= "";  // a trailing separator, so joining a name appends it
+    debug::log("Running from: " + __path.string());
+}
+
+fs::path _at_path(const std::string& name) {
+    fs::path p = (__path / name).lexically_normal();
+    if (p.has_filename()) p /= "";
+    return p;
+}
+
+fs::path _find_existing(const std::string& name) {
+    fs::path c = __path / name;
+    if (passes(c)) return c;
+    if (!__load_path.empty()) {
+        c = __load_path / name;
+        if (passes(c)) return c;
+    }
+    c = name;
+    if (passes(c)) return c;
+    return {};
+}
+
+std::string get_path(const std::string& name, bool set_load_path, bool allow_missing) {
+    if (name.empty()) return __path.string();
+    const fs::path found = _find_existing(name);
+    if (!found.empty()) return found_path(found, set_load_path);
+    if (!allow_missing) {
+        debug::r_log("Could not find '" + name + "'.");
+        return {};
+    }
+    return _relative(__path / name);
+}
+
+std::string get_path(const std::string& name, const std::string& ext, bool set_load_path, bool allow_missing) {
+    const fs::path found = _find_existing(name);
+    if (!found.empty()) return found_path(found, set_load_path);
+    const std::string dotted = (!ext.empty() && ext[0] == '.') ? ext : "." + ext;
+    const bool has_ext = name.size() >= dotted.size() &&
+                         name.compare(name.size() - dotted.size(), dotted.size(), dotted) == 0;
+    return get_path(has_ext ? name : name + dotted, set_load_path, allow_missing);
+}
+
+bool file_exists(const std::string& path) {
+    std::error_code ec;
+    const kind_e k = kind_of(path, ec);
+    return k == kind_e::folder || k == kind_e::other;
+}
+
+std::string cd() {
+    const std::string rel = _relative(__path);
+    tool::console_print("Directory: " + rel, nullptr);
+    return rel;
+}
+
+std::string cd(const std::string& name) {
+    const fs::path target = _at_path(name);
+    if (is_folder(target.parent_path())) {
+        __path = target;
+        const std::string rel = cd();
+        debug::log("Moved to directory: " + rel);
+        // The saved-data set "memory" would remember `rel` under "last_cd"; this program opens no
+        // saved-data set, so that record has no effect here.
+        return rel;
+    }
+    const std::string rel = _relative(__path);
+    debug::log("Directory '" + name + "' not found from " + rel);
+    tool::console_print("Directory not found.", nullptr);
+    return rel;
+}
+
+std::string namefind(const std::string& prefix, const std::string& suffix, int digits) {
+    // A negative width would turn the zero fill into left alignment; a file name cannot hold
+    // more than 255 bytes, so a wider fill could never name a file.
+    const int width = std::clamp(digits, 0, 255);
+    char num[300];
+    for (long long i = 0;; ++i) {
+        std::snprintf(num, sizeof num, "%0*lld", width, i);
+        std::string candidate = prefix + num + suffix;
+        std::error_code ec;
+        const kind_e k = kind_of(__path / candidate, ec);
+        if (k == kind_e::none) return candidate;
+        if (k == kind_e::failed) {
+            // Every further candidate would fail alike (no access, names too long): stop here.
+            debug::w_log("Could not look up '" + candidate + "': " + ec.message());
+            return {};
+        }
+    }
+}
+
+std::string desktop_path() { return platform::desktop_folder(); }
+
+void folder() { platform::open_folder(__path.string()); }
+
+}  // namespace bramo::file

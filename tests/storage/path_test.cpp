@@ -1,0 +1,152 @@
+// The current folder and the path resolver: search order, extensions, cd and namefind.
+#include <filesystem>
+#include <string>
+
+#include "storage/fixture.h"
+
+namespace fs = std::filesystem;
+using namespace bramo;
+using test::StorageDir;
+
+namespace {
+
+using PathTest = StorageDir;
+
+TEST_F(PathTest, InitFilesTakesTheWorkingFolderWithATrailingSeparator) {
+    file::__path.clear();
+    const std::string out = logged([] { file::init_files(); });
+    EXPECT_EQ(file::__path.string(), dir_.string() + "/");
+    EXPECT_EQ(out, "  . Running from: " + dir_.string() + "/\n");
+    EXPECT_EQ(file::cd(), ".");
+}
+
+TEST_F(PathTest, ResolverTable) {
+    put("a.txt", "a");
+    put("main.lua", "m");
+    put("note", "plain");
+    put("note.txt", "with extension");
+    fs::create_directory("x.png");
+    put("sub/b.txt", "b");
+
+    struct Case {
+        std::string name;
+        const char* ext;  // nullptr: the form without an extension
+        bool allow_missing;
+        std::string want;
+        std::string log;
+    };
+    const Case cases[] = {
+        {"a.txt", nullptr, false, "a.txt", ""},
+        {"sub/b.txt", nullptr, false, "sub/b.txt", ""},
+        {"sub/../a.txt", nullptr, false, "a.txt", ""},
+        {dir_.string() + "/a.txt", nullptr, false, "a.txt", ""},
+        {"", nullptr, false, dir_.string() + "/", ""},
+        // A folder never satisfies the search.
+        {"x.png", nullptr, false, "", "ERR Could not find 'x.png'.\n"},
+        {"x.png", nullptr, true, "x.png", ""},
+        {"missing/x.txt", nullptr, true, "missing/x.txt", ""},
+        {"shot", ".png", true, "shot.png", ""},
+        {"shot.png", ".png", true, "shot.png", ""},
+        {"shot.png", ".png", false, "", "ERR Could not find 'shot.png'.\n"},
+        {"SHOT.PNG", ".png", true, "SHOT.PNG.png", ""},
+        {"main", "lua", false, "main.lua", ""},
+        {"main", "", true, "main.", ""},
+        // The name as given wins over the name with the extension.
+        {"note", ".txt", false, "note", ""},
+        {"nope", ".wav", false, "", "ERR Could not find 'nope.wav'.\n"},
+        // Names the system cannot look up are absent, not failures.
+        {std::string(300, 'n'), nullptr, false, "", "ERR Could not find '" + std::string(300, 'n') + "'.\n"},
+    };
+    for (const Case& c : cases) {
+        std::string got;
+        const std::string out = logged([&] {
+            got = c.ext ? file::get_path(c.name, c.ext, false, c.allow_missing)
+                        : file::get_path(c.name, false, c.allow_missing);
+        });
+        EXPECT_EQ(got, c.want) << c.name << " ext " << (c.ext ? c.ext : "none");
+        EXPECT_EQ(out, c.log) << c.name;
+    }
+}
+
+TEST_F(PathTest, AfterCdTheCurrentFolderComesFirstAndTheWorkingFolderIsTheFallback) {
+    put("a.txt", "top");
+    put("both.txt", "top");
+    put("sub/both.txt", "inner");
+    logged([] { file::cd("sub"); });
+    EXPECT_EQ(file::get_path("both.txt", false, false), "sub/both.txt");
+    EXPECT_EQ(file::get_path("a.txt", false, false), "a.txt");
+    EXPECT_EQ(file::get_path("new.txt", false, true), "sub/new.txt");
+    EXPECT_EQ(file::get_path("new", ".png", false, true), "sub/new.png");
+    // file_exists takes its text unchanged, against the working folder.
+    EXPECT_FALSE(file::file_exists("new.txt"));
+    EXPECT_FALSE(file::file_exists("both2.txt"));
+    EXPECT_TRUE(file::file_exists("sub"));
+    EXPECT_TRUE(file::file_exists("sub/both.txt"));
+}
+
+TEST_F(PathTest, LoadFolderIsSearchedSecondOnceSet) {
+    put("lib/util.lua", "u");
+    EXPECT_EQ(file::get_path("lib/util.lua", true, false), "lib/util.lua");
+    EXPECT_EQ(file::__load_path.string(), dir_.string() + "/lib/");
+    EXPECT_EQ(file::get_path("util.lua", false, false), "lib/util.lua");
+}
+
+TEST_F(PathTest, CdTable) {
+    put("a.txt", "a");
+    put("sub/deep/x", "x");
+    struct Case {
+        std::string name;
+        std::string want;  // the current folder afterwards, relative
+        std::string log;
+    };
+    const std::string top = dir_.filename().string();
+    const Case cases[] = {
+        {"sub", "sub", "  . Moved to directory: sub\n"},
+        {"deep/", "sub/deep", "  . Moved to directory: sub/deep\n"},
+        {"../..", ".", "  . Moved to directory: .\n"},
+        {"nope", ".", "  . Directory 'nope' not found from .\n"},
+        {"a.txt", ".", "  . Directory 'a.txt' not found from .\n"},
+        {"..", "..", "  . Moved to directory: ..\n"},
+        // From above the working folder; results stay relative to the working folder.
+        {top + "/sub/./deep/..", "sub", "  . Moved to directory: sub\n"},
+        {dir_.string() + "/sub/deep", "sub/deep", "  . Moved to directory: sub/deep\n"},
+        {"/", fs::relative("/", dir_).string(), "  . Moved to directory: " + fs::relative("/", dir_).string() + "\n"},
+    };
+    for (const Case& c : cases) {
+        std::string got;
+        const std::string out = logged([&] { got = file::cd(c.name); });
+        EXPECT_EQ(got, c.want) << c.name;
+        EXPECT_EQ(out, c.log) << c.name;
+        EXPECT_EQ(file::cd(), c.want) << c.name;
+        const std::string p = file::__path.string();
+        EXPECT_EQ(p.back(), '/') << c.name;
+        EXPECT_EQ(p.find("//"), std::string::npos) << p;
+    }
+}
+
+TEST_F(PathTest, NamefindSkipsFilesAndFoldersInTheCurrentFolder) {
+    put("shot_000.png", "x");
+    fs::create_directory("shot_001.png");
+    EXPECT_EQ(file::namefind("shot_", ".png", 3), "shot_002.png");
+    EXPECT_EQ(file::namefind("other_", ".png", 0), "other_0.png");
+    for (int i = 0; i < 10; ++i) put("n" + std::to_string(i) + ".txt", "");
+    EXPECT_EQ(file::namefind("n", ".txt", 1), "n10.txt");
+    // The counter starts again at 0 on every call; "%" is an ordinary character.
+    EXPECT_EQ(file::namefind("100%_", ".txt", 2), "100%_00.txt");
+    EXPECT_EQ(file::namefind("neg_", ".txt", -4), "neg_0.txt");
+    // Only the current folder counts.
+    put("sub/in_000.txt", "");
+    logged([] { file::cd("sub"); });
+    EXPECT_EQ(file::namefind("in_", ".txt", 3), "in_001.txt");
+    EXPECT_EQ(file::namefind("shot_", ".png", 3), "shot_000.png");
+}
+
+TEST_F(PathTest, NamefindThatCannotLookUpWarnsAndGivesNoName) {
+    std::string got = "unset";
+    const std::string longname(300, 'p');
+    const std::string out = logged([&] { got = file::namefind(longname, ".txt", 3); });
+    EXPECT_EQ(got, "");
+    EXPECT_EQ(out, " !! Could not look up '" + longname + "000.txt': File name too long\n");
+}
+
+}  // namespace
