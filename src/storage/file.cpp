@@ -1,5 +1,4 @@
 // Whole-file and folder operations on top of the path resolver.
-#include <SDL.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <stdexcept>
 
 #include "core/debug.h"
+#include "core/time.h"
 #include "storage/file.h"
 #include "storage/project.h"
 #include "tool/console.h"
@@ -33,6 +33,10 @@ std::string sys_text(int err) { return std::strerror(err); }
 io_e _read_whole(const std::string& path, std::string& out, int& err) {
     out.clear();
     err = 0;
+    if (_has_nul(path)) {
+        err = EINVAL;
+        return io_e::open_failed;
+    }
     file_ptr f(std::fopen(path.c_str(), "rb"));
     if (!f) {
         err = errno;
@@ -75,6 +79,10 @@ io_e _read_whole(const std::string& path, std::string& out, int& err) {
 
 io_e _write_whole(const std::string& path, std::string_view bytes, int& err) {
     err = 0;
+    if (_has_nul(path)) {
+        err = EINVAL;
+        return io_e::open_failed;
+    }
     file_ptr f(std::fopen(path.c_str(), "wb"));
     if (!f) {
         err = errno;
@@ -102,6 +110,10 @@ void file(const std::string& name, const std::string& content) {
 }
 
 std::string file(const std::string& name) {
+    if (_has_nul(name)) {
+        debug::w_log("Could not open file '" + name + "': " + sys_text(EINVAL) + ".");
+        return {};
+    }
     const std::string path = get_path(name, false, true);
     if (path.empty()) return {};
     std::string out;
@@ -131,10 +143,14 @@ std::string prjfile(const std::string& name) {
 void mkdir(const std::string& name, bool wipe) {
     const fs::path p = __path / name;
     std::error_code ec;
+    if (_has_nul(name)) {
+        debug::r_log("Could not create folder '" + name + "': " + sys_text(EINVAL));
+        return;
+    }
     if (wipe) {
         fs::remove_all(p, ec);
         ec.clear();
-        SDL_Delay(100);
+        time::sleep(0.1);  // lets the system finish releasing the removed entries
     }
     fs::create_directories(p, ec);
     if (ec) debug::r_log("Could not create folder '" + name + "': " + ec.message());
@@ -143,6 +159,10 @@ void mkdir(const std::string& name, bool wipe) {
 void rm(const std::string& name) {
     if (name.empty()) {
         debug::w_log("Couldn't remove file '" + name + "': file wasn't found.");
+        return;
+    }
+    if (_has_nul(name)) {
+        debug::w_log("Couldn't remove file '" + name + "': " + sys_text(EINVAL));
         return;
     }
     const std::string path = get_path(name, false, true);
@@ -163,7 +183,7 @@ std::list<std::string> ls(const std::string& name, bool quiet) {
     const fs::path target = _at_path(name);
     const fs::path dir = target.parent_path();
     std::error_code ec;
-    if (fs::is_directory(dir, ec)) {
+    if (!_has_nul(name) && fs::is_directory(dir, ec)) {
         if (!quiet) tool::console_print("Directory: " + _relative(dir), nullptr);
         return _ls(dir, quiet);
     }

@@ -60,6 +60,10 @@ std::list<std::string> ls(const std::string& name, bool quiet);
 // The names in `folder`: the shared step of both forms.
 std::list<std::string> _ls(const std::filesystem::path& folder, bool quiet);
 
+// Whether a name holds a zero byte. The system would read such a name only up to that byte, so
+// it would name another file: every operation refuses it as an invalid argument.
+bool _has_nul(std::string_view s);
+
 // --- Whole-file input and output (shared with the project data file and the exporter) ---
 // How a whole-file read or write ended; `err` gets the system error number where one applies.
 enum class io_e { ok, open_failed, read_failed, write_failed, too_large };

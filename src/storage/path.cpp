@@ -22,6 +22,10 @@ enum class kind_e { none, folder, other, failed };
 // What stands at `p`, following symbolic links. A query that fails for a reason other than
 // absence (no access, a name too long, a link loop) is `failed`, never an exception.
 kind_e kind_of(const fs::path& p, std::error_code& ec) {
+    if (_has_nul(p.native())) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return kind_e::failed;
+    }
     const fs::file_status st = fs::status(p, ec);
     if (st.type() == fs::file_type::not_found) {
         ec.clear();
@@ -43,7 +47,6 @@ bool is_folder(const fs::path& p) {
     return kind_of(p, ec) == kind_e::folder;
 }
 
-
 // Step shared by both forms of get_path once a file was found.
 std::string found_path(const fs::path& found, bool set_load_path) {
     if (set_load_path) {
@@ -55,18 +58,20 @@ std::string found_path(const fs::path& found, bool set_load_path) {
 
 }  // namespace
 
+bool _has_nul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
+
 // The relative text of a path: UTF-8, from the working directory. When the working directory or the
 // canonical form cannot be obtained, the absolute form stands in: it opens the same file.
 std::string _relative(const fs::path& p) {
     std::error_code ec;
     const fs::path cwd = fs::current_path(ec);
-    if (!ec) {
-        const fs::path r = fs::relative(p, cwd, ec);
-        if (!ec && !r.empty()) return r.string();
-    }
-    ec.clear();
-    const fs::path a = fs::absolute(p, ec);
-    return ec ? p.string() : a.lexically_normal().string();
+    if (ec) return p.string();
+    // Made absolute first: a relative path whose first element does not exist keeps no common
+    // root with the working directory in its canonical form.
+    const fs::path a = p.is_absolute() ? p : cwd / p;
+    const fs::path r = fs::relative(a, cwd, ec);
+    if (!ec && !r.empty()) return r.string();
+    return a.lexically_normal().string();
 }
 
 void init_files() {
@@ -107,6 +112,8 @@ std::string get_path(const std::string& name, bool set_load_path, bool allow_mis
         debug::r_log("Could not find '" + name + "'.");
         return {};
     }
+    // The system would take such a name only up to its zero byte, so it would name another file.
+    if (_has_nul(name)) return {};
     return _relative(__path / name);
 }
 

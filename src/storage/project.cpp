@@ -42,6 +42,35 @@ void put32(std::string& b, u64 v) {
     for (int s = 24; s >= 0; s -= 8) b += static_cast<char>((v >> s) & 0xFF);
 }
 
+// Byte reversal eight bytes at a time: it runs over every packed file's content on each lookup.
+u64 load64(const u8* p) {
+    u64 v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+void store64(u8* p, u64 v) { std::memcpy(p, &v, 8); }
+
+void flip(u8* buf, std::size_t len) {
+    u8* lo = buf;
+    u8* hi = buf + len;
+    while (hi - lo >= 16) {
+        hi -= 8;
+        const u64 a = load64(lo);
+        const u64 b = load64(hi);
+        store64(lo, __builtin_bswap64(b));
+        store64(hi, __builtin_bswap64(a));
+        lo += 8;
+    }
+    std::reverse(lo, hi);
+}
+
+// dst[i] = src[len - 1 - i]
+void flip_copy(const u8* src, std::size_t len, u8* dst) {
+    std::size_t i = 0;
+    for (; i + 8 <= len; i += 8) store64(dst + i, __builtin_bswap64(load64(src + len - i - 8)));
+    for (; i < len; ++i) dst[i] = src[len - 1 - i];
+}
+
 // The blob, its main path and its index, built aside so that a damaged file changes nothing.
 struct staged_t {
     _blob_t blob;
@@ -85,7 +114,7 @@ std::string index_blob(staged_t& s) {
 }  // namespace
 
 void _flip_buffer(unsigned char* buf, unsigned int len) {
-    if (buf != nullptr) std::reverse(buf, buf + len);
+    if (buf != nullptr) flip(buf, len);
 }
 
 bool loadprj(const std::string& file) {
@@ -162,7 +191,7 @@ std::string getprj(const std::string& path) {
         // The stored bytes are the reversed stream: reverse a copy, the blob stays as loaded.
         auto stream = std::make_unique_for_overwrite<u8[]>(std::max<u32>(c.stored, 1));
         const u8* from = __data_file.bytes.get() + c.offset;
-        std::reverse_copy(from, from + c.stored, stream.get());
+        flip_copy(from, c.stored, stream.get());
         out.resize(c.unpacked);
         rc = uncompress(reinterpret_cast<Bytef*>(out.data()), &got, stream.get(), c.stored);
     } catch (const std::bad_alloc&) {
@@ -181,7 +210,7 @@ std::string getprj(const std::string& path) {
                      std::to_string(c.unpacked) + ".");
         return {};
     }
-    std::reverse(out.begin(), out.end());
+    flip(reinterpret_cast<u8*>(out.data()), out.size());
     return out;
 }
 
@@ -196,7 +225,7 @@ int _prj_begin(std::string& blob, const std::string& root) {
 int _prj_add(std::string& blob, const std::string& path, std::string content) {
     if (path.size() > 0xFFFF || content.size() > u32_max) return prj_unfit;
     try {
-        std::reverse(content.begin(), content.end());
+        flip(reinterpret_cast<u8*>(content.data()), content.size());
         uLongf len = compressBound(content.size());
         std::string packed(len, '\0');
         const int rc = compress2(reinterpret_cast<Bytef*>(packed.data()), &len,
@@ -204,7 +233,7 @@ int _prj_add(std::string& blob, const std::string& path, std::string content) {
         if (rc != Z_OK) return rc;
         if (len > u32_max || blob.size() + 10 + path.size() + len > u32_max) return prj_unfit;
         packed.resize(len);
-        std::reverse(packed.begin(), packed.end());
+        flip(reinterpret_cast<u8*>(packed.data()), packed.size());
         put16(blob, path.size());
         blob += path;
         put32(blob, content.size());

@@ -169,6 +169,31 @@ TEST_F(FileTest, LsListsOneLevelByName) {
     EXPECT_EQ(logged([] { file::ls("nope", true); }), "  . Directory 'nope' not found from sub\n");
 }
 
+// The system reads a name only up to a zero byte; such a name must not reach another file.
+TEST_F(FileTest, NamesWithAZeroByteNameNoFile) {
+    put("a.txt", "keep");
+    fs::create_directory("sub");
+    const std::string bad("a.txt\0.png", 10);
+    const std::string bad_dir("sub\0x", 6);
+    EXPECT_EQ(logged([&] { file::rm(bad); }), " !! Couldn't remove file '" + bad + "': Invalid argument\n");
+    EXPECT_EQ(logged([&] { file::file(bad, "new"); }), "ERR Could not create file '" + bad + "': Invalid argument.\n");
+    std::string got = "unset";
+    EXPECT_EQ(logged([&] { got = file::file(bad); }), " !! Could not open file '" + bad + "': Invalid argument.\n");
+    EXPECT_EQ(got, "");
+    EXPECT_EQ(logged([&] { got = file::get_path(bad, false, false); }), "ERR Could not find '" + bad + "'.\n");
+    EXPECT_EQ(got, "");
+    got = "unset";
+    EXPECT_EQ(logged([&] { got = file::get_path(bad, false, true); }), "");
+    EXPECT_EQ(got, "");
+    EXPECT_EQ(logged([&] { file::mkdir(bad_dir + "/y", false); }),
+              "ERR Could not create folder '" + bad_dir + "/y': Invalid argument\n");
+    EXPECT_TRUE(file::ls(bad_dir, true).empty());
+    EXPECT_FALSE(file::file_exists(bad));
+    EXPECT_EQ(logged([&] { file::cd(bad_dir); }), "  . Directory '" + bad_dir + "' not found from .\n");
+    EXPECT_EQ(test::read_file("a.txt"), "keep");
+    EXPECT_TRUE(fs::is_empty("sub"));
+}
+
 TEST_F(FileTest, PrjfileTakesNonEmptyPackedFilesFirst) {
     put("p.txt", "disk p");
     put("empty.txt", "disk empty");

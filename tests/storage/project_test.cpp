@@ -179,6 +179,13 @@ TEST(ProjectEncoder, FlipBufferReversesInPlace) {
         file::_flip_buffer(reinterpret_cast<unsigned char*>(in.data()), static_cast<unsigned>(in.size()));
         EXPECT_EQ(in, want);
     }
+    // Every length around the word-sized steps: byte i ends at n - 1 - i.
+    for (unsigned n = 0; n <= 40; ++n) {
+        std::string in;
+        for (unsigned i = 0; i < n; ++i) in += static_cast<char>('A' + i);
+        file::_flip_buffer(reinterpret_cast<unsigned char*>(in.data()), n);
+        for (unsigned i = 0; i < n; ++i) EXPECT_EQ(in[i], static_cast<char>('A' + (n - 1 - i))) << n << " " << i;
+    }
 }
 
 // --- Reader ---
