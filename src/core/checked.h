@@ -45,4 +45,23 @@ inline u32 wrap_u32(double v) {
     return static_cast<u32>(p);
 }
 
+// The script library's integer rules (a value read from a script number).
+// Signed: truncation toward zero; NaN and values whose truncation lies outside the 32-bit range
+// give -2147483648.
+inline i32 script_i32(double v) {
+    if (!(v > -2147483649.0 && v < 2147483648.0)) return std::numeric_limits<i32>::min();
+    return static_cast<i32>(v);
+}
+// Unsigned: 0 to 4294967295 truncate; negative values down to -2147483648 truncate and wrap modulo
+// 2^32 (-1 gives 4294967295); 4294967296 and more give 0; anything below, and NaN, 2147483648.
+inline u32 script_u32(double v) {
+    if (v >= 4294967296.0) return 0;
+    if (v > -1.0) return static_cast<u32>(v > 0.0 ? v : 0.0);
+    if (v > -2147483649.0) return static_cast<u32>(static_cast<i64>(v));
+    return 2147483648u;
+}
+// Bytes and 16-bit values: the signed rule, then the low bits.
+inline u8 script_u8(double v) { return static_cast<u8>(static_cast<u32>(script_i32(v))); }
+inline u16 script_u16(double v) { return static_cast<u16>(static_cast<u32>(script_i32(v))); }
+
 }  // namespace bramo::checked

@@ -1,0 +1,28 @@
+#pragma once
+// The script library: the environment of a fresh state and the families of global functions.
+// Each family lives in src/lua/lib_<family>.cpp and ends with its registration table; a new
+// family is declared here and added to __families in src/lua/libs.cpp.
+//
+// An error report inside a binding raises a Lua error that unwinds the binding's C++ frames
+// (destructors run): hold locks, files and buffers in scoped guards, never catch(...), and never
+// let a guard's destructor change the Lua stack (the error value in flight sits on its top).
+#include <lua.hpp>
+
+namespace bramo::lua {
+
+// --- Families (each table ends with {nullptr, nullptr}) ---
+// Runtime control, system, log and debug.
+extern const luaL_Reg lib_runtime[];
+
+// Every family in registration order, the runtime family first; ends with nullptr.
+extern const luaL_Reg* const __families[];
+
+// --- Building the environment ---
+// The whole environment of a fresh state: utilities and prelude, then every family.
+void llibs(lua_State* L);
+// Standard libraries, is_table, the prelude and IN_EXPORT.
+void _set_utilities(lua_State* L);
+// Native test for tables that the prelude captures: true when argument 1 is a table.
+int _is_table(lua_State* L);
+
+}  // namespace bramo::lua

@@ -1,0 +1,11 @@
+// The list of script families registered in every fresh state.
+#include "lua/lib.h"
+
+namespace bramo::lua {
+
+const luaL_Reg* const __families[] = {
+    lib_runtime,
+    nullptr,
+};
+
+}  // namespace bramo::lua

@@ -1,0 +1,4 @@
+local function explode()
+  error("module exploded")
+end
+explode()

@@ -1,0 +1,3 @@
+log("stopper runs")
+stop()
+log("stopper goes on")

@@ -1,0 +1,2 @@
+required_ran = (required_ran or 0) + 1
+return 1, "two"
