@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include "core/types.h"
 
@@ -63,5 +64,25 @@ inline u32 script_u32(double v) {
 // Bytes and 16-bit values: the signed rule, then the low bits.
 inline u8 script_u8(double v) { return static_cast<u8>(static_cast<u32>(script_i32(v))); }
 inline u16 script_u16(double v) { return static_cast<u16>(static_cast<u32>(script_i32(v))); }
+
+// Reads a decimal int as the standard text conversion does (leading white space, an optional
+// sign, digits up to the first other character), but without throwing: nothing when there are no
+// digits or the value leaves the signed 32-bit range.
+inline std::optional<i32> parse_i32(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const std::size_t first = i;
+    i64 value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<i64>(std::numeric_limits<i32>::max()) + 1) return std::nullopt;
+    }
+    if (i == first) return std::nullopt;
+    if (negative) value = -value;
+    if (value > std::numeric_limits<i32>::max()) return std::nullopt;
+    return static_cast<i32>(value);
+}
 
 }  // namespace bramo::checked

@@ -8,5 +8,7 @@ namespace bramo::gfx {
 void _window_close_react(u32 window_id);
 // The window with this id was resized by the user.
 void _window_size_react(u32 window_id, int width, int height);
+// Deletes every window (all) or every window without the keep flag.
+void freewindows(bool all);
 
 }  // namespace bramo::gfx
