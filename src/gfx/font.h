@@ -1,5 +1,6 @@
 #pragma once
-// Fonts and text. The font registry is empty until fonts arrive: no record has a font.
+// Fonts: the registry, the default font and the font system. Until fonts arrive the registry
+// stays empty and no record has a font.
 namespace bramo::gfx {
 
 // Start of the font system (builds the default font once fonts exist).

@@ -1,4 +1,4 @@
-#include "gfx/text.h"
+#include "gfx/font.h"
 
 namespace bramo::gfx {
 
