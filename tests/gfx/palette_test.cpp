@@ -168,6 +168,7 @@ TEST_F(Palette, UnreadablePngsLeaveThePaletteAlone) {
     EXPECT_EQ(log[0].rfind("ERR Can't load bad.png for palette generation: ", 0), 0u) << log[0];
     log = logged([&] { r = gfx::palette(std::string("absent.png")); });
     EXPECT_EQ(r, 0);
+    EXPECT_EQ(log, std::vector<std::string>{"ERR Could not find 'absent.png'."});
     EXPECT_EQ(gfx::palette(), before);
 }
 

@@ -165,12 +165,28 @@ TEST_F(SurfaceText, PngMappingMatchesAFullSearchForEveryPixel) {
     }
 }
 
+TEST_F(SurfaceText, PackedPngsComeBeforeTheDisk) {
+    test::PngDir dir;
+    const u32 plt[] = {0x000000, 0xFFFFFF, 0xFF0000};
+    gfx::palette(plt, 3);
+    test::PngDir::pack({{"img/pic.png", test::PngDir::png_bytes(2, 1, {0xFF0000, 0xFFFFFF})}});
+    std::filesystem::create_directory("img");
+    test::PngDir::rgb("img/pic.png", 1, 1, {0x000000});  // the disk's copy differs
+    const auto log = logged([] { EXPECT_EQ(gfx::newsrf("img/pic.png", "p", -1), "p"); });
+    EXPECT_TRUE(has_line(log, "  . Correctly loaded 'img/pic.png' into 'p' surface."));
+    EXPECT_EQ(picture(srf("p")), "21");
+    // Palettes too.
+    EXPECT_EQ(gfx::palette(std::string("img/pic.png")), 2);
+    EXPECT_EQ(gfx::palette(), (std::vector<u32>{0xFFFF0000, 0xFFFFFFFF}));
+}
+
 TEST_F(SurfaceText, MissingOrDamagedPngsMakeNothing) {
     test::PngDir dir;
-    logged([] { EXPECT_EQ(gfx::newsrf("pic.png", "a", -1), ""); });
+    auto log = logged([] { EXPECT_EQ(gfx::newsrf("pic.png", "a", -1), ""); });
+    EXPECT_EQ(log, std::vector<std::string>{"ERR Could not find 'pic.png'."});
     EXPECT_TRUE(gfx::__surfaces.empty());
     test::write_file("bad.png", "\x89PNG broken");
-    const auto log = logged([] { EXPECT_EQ(gfx::newsrf("bad.png", -1), ""); });
+    log = logged([] { EXPECT_EQ(gfx::newsrf("bad.png", -1), ""); });
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().rfind("ERR Can't load bad.png: ", 0), 0u) << log.back();
     EXPECT_TRUE(gfx::__surfaces.empty());
