@@ -13,6 +13,8 @@ namespace bramo::lua {
 // --- Families (each table ends with {nullptr, nullptr}) ---
 // Runtime control, system, log and debug.
 extern const luaL_Reg lib_runtime[];
+// Surfaces and palettes.
+extern const luaL_Reg lib_surface[];
 
 // Every family in registration order, the runtime family first; ends with nullptr.
 extern const luaL_Reg* const __families[];

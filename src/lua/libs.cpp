@@ -5,6 +5,7 @@ namespace bramo::lua {
 
 const luaL_Reg* const __families[] = {
     lib_runtime,
+    lib_surface,
     nullptr,
 };
 
