@@ -15,6 +15,12 @@ namespace bramo::lua {
 extern const luaL_Reg lib_runtime[];
 // Surfaces and palettes.
 extern const luaL_Reg lib_surface[];
+// Maths and time.
+extern const luaL_Reg lib_math[];
+// Memory chunks, values, ranges and hex text.
+extern const luaL_Reg lib_memory[];
+// Files and folders.
+extern const luaL_Reg lib_file[];
 
 // Every family in registration order, the runtime family first; ends with nullptr.
 extern const luaL_Reg* const __families[];

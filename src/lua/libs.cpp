@@ -6,6 +6,9 @@ namespace bramo::lua {
 const luaL_Reg* const __families[] = {
     lib_runtime,
     lib_surface,
+    lib_math,
+    lib_memory,
+    lib_file,
     nullptr,
 };
 
