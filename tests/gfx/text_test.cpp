@@ -1,0 +1,279 @@
+// Text drawing and measuring: print, bprint and strwidth in narrow and wide text.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "gfx/text_fixture.h"
+
+using namespace bramo;
+using test::logged;
+using pic = std::vector<std::string>;
+
+namespace {
+
+class Text : public test::TextEnv {};
+
+std::u16string widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// Ink bits of a glyph of the current font.
+int ink_of(char c) {
+    const gfx::font_t* f = __state->font;
+    const gfx::glyph_t& g = f->narrow.at(c);
+    int n = 0;
+    for (u32 i = 0; i < static_cast<u32>(g.w) * g.h; ++i) n += ((*f->data)[g.offset + (i >> 3)] >> (i & 7)) & 1;
+    return n;
+}
+
+TEST_F(Text, PrintDrawsThroughTheDrawMapAndReturnsTheEnd) {
+    canvas(7, 10);
+    __state->draw_map[7] = 9;
+    EXPECT_EQ(gfx::print("I", 1, 1), 7);
+    const pic want = {
+        ".......",  //
+        ".......",  //
+        "..999..",  //
+        "...9...",  //
+        "...9...",  //
+        "...9...",  //
+        "...9...",  //
+        "...9...",  //
+        "..999..",  //
+        ".......",  //
+    };
+    EXPECT_EQ(picture(), want);
+
+    canvas(48, 32);
+    EXPECT_EQ(gfx::print("HELLO", 10, 20), 40);
+    EXPECT_EQ(inked(), ink_of('H') + ink_of('E') + 2 * ink_of('L') + ink_of('O'));
+    const pic narrow = picture();
+    canvas(48, 32);
+    EXPECT_EQ(gfx::print(u"HELLO", 10, 20), 40);
+    EXPECT_EQ(picture(), narrow);
+}
+
+TEST_F(Text, MissingGlyphsAdvanceBySpace) {
+    canvas(20, 12);
+    EXPECT_EQ(gfx::print(u"\u00e9\u4e2d", 0, 0), 12);
+    EXPECT_EQ(gfx::print(u'\u00e9', 3, 0), 9);
+    EXPECT_EQ(gfx::print(" ", 3, 0), 9);
+    EXPECT_EQ(inked(), 0);
+    EXPECT_EQ(gfx::print('A', 3, 0), 9);
+    EXPECT_EQ(gfx::print(u'A', 3, 0, 0x0C05), 9);
+    EXPECT_EQ(inked(), ink_of('A'));
+    EXPECT_EQ(__state->color_a, 5);
+    EXPECT_EQ(__state->color_b, 12);
+}
+
+TEST_F(Text, CameraMovesTheTextNotTheResult) {
+    canvas(48, 32);
+    EXPECT_EQ(gfx::print("HELLO", 5, 20), 35);
+    const pic plain = picture();
+    canvas(48, 32);
+    __state->camera_x = 5;
+    EXPECT_EQ(gfx::print("HELLO", 10, 20), 40);
+    EXPECT_EQ(picture(), plain);
+    canvas(48, 32);
+    __state->camera_x = 5;
+    __state->camera_y = -4;
+    gfx::fnt_dy(-4);
+    EXPECT_EQ(gfx::print('H', 10, 20), 16);
+    EXPECT_EQ(picture()[21].substr(5, 5), "7...7");
+    gfx::fnt_dy(0);
+}
+
+TEST_F(Text, CullingAndTheClipsRightEdge) {
+    canvas(48, 32);
+    clip(0, 0, 15, 10);
+    // Below the clip: only measured, and the full width comes back.
+    EXPECT_EQ(gfx::print("HELLO", 10, 20), 40);
+    EXPECT_EQ(gfx::print(u"HELLO", 10, 20), 40);
+    EXPECT_EQ(inked(), 0);
+
+    canvas(48, 32);
+    clip(0, 0, 29, 31);
+    // Drawing stops at the first glyph that starts past the clip: W at 30.
+    EXPECT_EQ(gfx::print("HELLOWORLD", 0, 0), 30);
+    EXPECT_EQ(gfx::print(u"HELLOWORLD", 0, 0), 30);
+    __state->camera_x = -3;
+    EXPECT_EQ(gfx::print("HELLOWORLD", 0, 0), 30);
+    for (const std::string& row : picture()) EXPECT_EQ(row.substr(30), std::string(18, '.'));
+
+    // A script may make the space advance larger than any glyph's: text pushed into view by
+    // spaces is still drawn.
+    canvas(48, 12);
+    gfx::fnt_space(40);
+    EXPECT_EQ(gfx::print("  I", -60, 0), 26);
+    EXPECT_GT(inked(), 0);
+}
+
+TEST_F(Text, GlyphsAreClippedRowByRowAndColumnByColumn) {
+    canvas(7, 10);
+    clip(0, 4, 6, 9);
+    gfx::print("I", 1, 1);
+    const pic want = {
+        ".......", ".......", ".......", ".......", "...7...",
+        "...7...", "...7...", "...7...", "..777..", ".......",
+    };
+    EXPECT_EQ(picture(), want);
+
+    // A glyph wider than a machine word, cut on both sides.
+    ASSERT_EQ(gfx::newfnt("0|41=2802000|" + std::string(20, 'F'), "wide", -1), "wide");
+    gfx::font("wide");
+    canvas(44, 3);
+    clip(5, 1, 37, 2);
+    EXPECT_EQ(gfx::print("A", 0, 0), 41);
+    const pic wide = {
+        std::string(44, '.'),
+        std::string(5, '.') + std::string(33, '7') + std::string(6, '.'),
+        std::string(44, '.'),
+    };
+    EXPECT_EQ(picture(), wide);
+
+    // The clipped path draws exactly what the whole glyph has in the visible part.
+    gfx::font();
+    canvas(5, 10);
+    gfx::print('g', 0, 0);
+    pic whole = picture();
+    canvas(5, 10);
+    clip(1, 1, 4, 9);
+    gfx::print('g', 0, 0);
+    whole[0] = ".....";
+    for (std::string& row : whole) row[0] = '.';
+    EXPECT_EQ(picture(), whole);
+}
+
+struct wrap_case {
+    const char* what;
+    std::string text;
+    int x, y, w;
+    int result;
+    pic rows;  // the first rows of the 10 x 10 canvas; the rest stay empty
+};
+
+TEST_F(Text, WordWrappedBoxes) {
+    ASSERT_EQ(gfx::newfnt(test::dot_font_spec(), "dot", -1), "dot");
+    const std::vector<wrap_case> cases = {
+        {"second word on the next line", "ab cd", 0, 0, 6, 6, {"7.7.......", "", "", "7.7......."}},
+        {"both words fit", "ab cd", 0, 0, 20, 3, {"7.7...7.7."}},
+        {"a long word is cut", "abcdefgh", 0, 0, 6, 9,
+         {"7.7.7.....", "", "", "7.7.7.....", "", "", "7.7......."}},
+        {"newline at the end adds no line", "ab\n", 0, 0, 20, 3, {"7.7......."}},
+        {"two newlines give an empty line", "a\n\nb", 0, 0, 20, 9, {"7.........", "", "", "", "", "", "7........."}},
+        {"box of width 0", "abc", 0, 0, 0, 9, {"7.........", "", "", "7.........", "", "", "7........."}},
+        {"negative box width", "abc", 6, 0, -5, 9, {"......7...", "", "", "......7...", "", "", "......7..."}},
+        {"box right of the clip", "ab", 20, 0, 6, 0, {}},
+        {"box left of the clip", "ab", -10, 0, 5, 0, {}},
+        {"empty text", "", 0, 0, 6, 0, {}},
+    };
+    for (const wrap_case& c : cases) {
+        for (const bool wide : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (wide ? " (wide)" : " (narrow)"));
+            canvas(10, 10);
+            gfx::font("dot");
+            const int got = wide ? gfx::bprint(widen(c.text), c.x, c.y, c.w) : gfx::bprint(c.text, c.x, c.y, c.w);
+            EXPECT_EQ(got, c.result);
+            pic want(10, std::string(10, '.'));
+            for (std::size_t i = 0; i < c.rows.size(); ++i)
+                if (!c.rows[i].empty()) want[i] = c.rows[i];
+            EXPECT_EQ(picture(), want);
+        }
+    }
+}
+
+TEST_F(Text, WordWrappingAgainstClipCameraAndLineHeight) {
+    ASSERT_EQ(gfx::newfnt(test::dot_font_spec(), "dot", -1), "dot");
+    gfx::font("dot");
+    const pic two = {"7.7.......", "..........", "..........", "7.7.......", "..........",
+                     "..........", "..........", "..........", "..........", ".........."};
+
+    // A line whose top row is the clip's last row is not laid out.
+    canvas(10, 10);
+    clip(0, 0, 9, 6);
+    EXPECT_EQ(gfx::bprint("ab cd ef", 0, 0, 6), 6);
+    EXPECT_EQ(picture(), two);
+
+    // Camera: drawn at the target's origin, the result in the caller's coordinates.
+    canvas(10, 10);
+    __state->camera_x = 2;
+    __state->camera_y = 3;
+    EXPECT_EQ(gfx::bprint(u"ab cd", 2, 3, 6), 9);
+    EXPECT_EQ(picture(), two);
+    // A box outside the clip gives y back whatever the camera.
+    __state->camera_x = -30;
+    EXPECT_EQ(gfx::bprint("ab", -10, 7, 6), 7);
+
+    // A line above the clip is broken without drawing.
+    canvas(10, 10);
+    clip(0, 3, 9, 9);
+    EXPECT_EQ(gfx::bprint("ab cd", 0, 0, 6), 6);
+    pic below(10, std::string(10, '.'));
+    below[3] = "7.7.......";
+    EXPECT_EQ(picture(), below);
+
+    // A line height of 0 or less lays every line on the same row, and ends.
+    canvas(10, 10);
+    gfx::fnt_h(0);
+    EXPECT_EQ(gfx::bprint("ab cd ef", 0, 4, 6), 4);
+    EXPECT_EQ(picture()[4], "7.7.......");
+    gfx::fnt_h(-3);
+    EXPECT_EQ(gfx::bprint(u"ab cd ef", 0, 4, 6), 4 - 9);
+}
+
+TEST_F(Text, ALongWordIsCutAfterTheCharacterThatReachesTheEdge) {
+    canvas(30, 40);
+    EXPECT_EQ(gfx::bprint("ABCDEFGHIJ", 0, 0, 20), 36);
+    const pic narrow = picture();
+    // D is drawn whole, sticking out of the box.
+    EXPECT_EQ(narrow[2][22], '7');
+    canvas(30, 40);
+    EXPECT_EQ(gfx::bprint(u"ABCDEFGHIJ", 0, 0, 20, 0x0307), 36);
+    EXPECT_EQ(picture(), narrow);
+    EXPECT_EQ(__state->color_b, 3);
+    canvas(30, 40);
+    EXPECT_EQ(gfx::bprint("HELLO WORLD", 0, 0, 40), 24);
+}
+
+TEST_F(Text, Measuring) {
+    EXPECT_EQ(gfx::strwidth("HELLO"), 30);
+    EXPECT_EQ(gfx::strwidth(u"h\u00e9llo w"), 42);
+    EXPECT_EQ(gfx::strwidth(""), 0);
+    ASSERT_EQ(gfx::newfnt("5|41=7F01000|" + std::string(32, '0'), "neg", -1), "neg");
+    gfx::font("neg");
+    EXPECT_EQ(gfx::strwidth("AA"), -256);
+}
+
+TEST_F(Text, WithoutAFontNothingIsDrawn) {
+    canvas(10, 10);
+    __state->font = nullptr;
+    const auto out = logged([] {
+        EXPECT_EQ(gfx::print("A", 3, 4), 3);
+        EXPECT_EQ(gfx::print(u'A', 3, 4), 3);
+        EXPECT_EQ(gfx::bprint(u"A", 3, 4, 20), 4);
+        EXPECT_EQ(gfx::strwidth(u""), 0);
+        EXPECT_EQ(gfx::strwidth("A"), 0);
+    });
+    const std::vector<std::string> want = {
+        "ERR Attempt to draw text but no font is set.",
+        "ERR Attempt to draw text but no font is set.",
+        "ERR Attempt to draw text but no font is set.",
+        "ERR No font is set.",
+    };
+    EXPECT_EQ(out, want);
+    EXPECT_EQ(inked(), 0);
+}
+
+TEST_F(Text, ExtremeCoordinatesStayDefined) {
+    canvas(10, 10);
+    __state->camera_x = INT_MIN;
+    EXPECT_EQ(gfx::print("HELLO", INT_MAX, 0), INT_MIN + 29);
+    __state->camera_x = 0;
+    EXPECT_EQ(gfx::print("HELLO", INT_MIN, INT_MIN), INT_MIN + 30);
+    EXPECT_EQ(gfx::bprint("HELLO", INT_MAX, INT_MAX, INT_MAX), INT_MAX);
+    EXPECT_EQ(gfx::bprint("HELLO", INT_MIN, 0, INT_MAX), 0);
+    EXPECT_EQ(gfx::print('H', INT_MAX, 0), INT_MIN + 5);
+    EXPECT_EQ(inked(), 0);
+}
+
+}  // namespace
