@@ -1,6 +1,6 @@
 #pragma once
 // Graphics life cycle. Including this header brings in the whole graphics area: palette,
-// surfaces, draw state, primitives, sprites, fonts, shaders and windows.
+// surfaces, draw state, primitives, sprites, fonts and text, shaders and windows.
 #include "gfx/drawing.h"
 #include "gfx/drawstate.h"
 #include "gfx/font.h"
@@ -8,6 +8,7 @@
 #include "gfx/shader.h"
 #include "gfx/sprite.h"
 #include "gfx/surface.h"
+#include "gfx/text.h"
 #include "gfx/types.h"
 #include "gfx/window.h"
 

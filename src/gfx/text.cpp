@@ -6,6 +6,7 @@
 #include "core/debug.h"
 #include "core/state.h"
 #include "gfx/drawstate.h"
+#include "gfx/surface.h"
 #include "gfx/types.h"
 
 namespace bramo::gfx {
@@ -50,8 +51,8 @@ struct painter_t {
     const u8* font = nullptr;
 
     painter_t(const state::state_t& st, const font_t* f) {
-        if (st.target != nullptr && st.target->pixels != nullptr && f->data != nullptr) {
-            pixels = *st.target->pixels;
+        pixels = f->data != nullptr ? _srfpixels(st.target) : nullptr;
+        if (pixels != nullptr) {
             tw = st.target->w;
             cx0 = st.clip_x0;
             cx1 = st.clip_x1;

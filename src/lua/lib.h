@@ -21,6 +21,8 @@ extern const luaL_Reg lib_math[];
 extern const luaL_Reg lib_memory[];
 // Files and folders.
 extern const luaL_Reg lib_file[];
+// Fonts and text.
+extern const luaL_Reg lib_text[];
 
 // Every family in registration order, the runtime family first; ends with nullptr.
 extern const luaL_Reg* const __families[];

@@ -9,6 +9,7 @@ const luaL_Reg* const __families[] = {
     lib_math,
     lib_memory,
     lib_file,
+    lib_text,
     nullptr,
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gfx/text_fixture.h"
+#include "storage/file.h"
 
 using namespace bramo;
 using test::logged;
@@ -20,6 +21,9 @@ using test::logged;
 namespace {
 
 const char* const MONO = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+// A disk path as the loaders name it in their messages.
+std::string shown(const std::string& path) { return file::get_path(path, false, false); }
 
 class FontLoad : public test::TextEnv {
 protected:
@@ -88,7 +92,7 @@ TEST_F(FontLoad, StripGlyphsAndMetrics) {
     const std::string path = strip("ab.png", AB);
     std::vector<std::string> out;
     out = logged([&] { EXPECT_EQ(gfx::newfnt_png(path, u"AB", "ab", -1), "ab"); });
-    EXPECT_EQ(out.back(), "  . The 2 glyphs font 'ab' was loaded from " + path);
+    EXPECT_EQ(out.back(), "  . The 2 glyphs font 'ab' was loaded from " + shown(path));
     const gfx::font_t* f = named("ab");
     ASSERT_NE(f, nullptr);
     const gfx::glyph_t a = f->wide.at('A'), b = f->wide.at('B');
@@ -160,7 +164,7 @@ TEST_F(FontLoad, StripFailures) {
     const std::string bad = (dir_ / "bad.png").string();
     test::write_file(bad, "this is not a PNG file at all");
     out = logged([&] { EXPECT_EQ(gfx::newfnt_png(bad, u"AB", "bad", -1), ""); });
-    const std::string head = "ERR Can't load " + bad + ": ";
+    const std::string head = "ERR Can't load " + shown(bad) + ": ";
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back().substr(0, head.size()), head);
     EXPECT_GT(out.back().size(), head.size());
@@ -210,7 +214,7 @@ TEST_F(FontLoad, TrueTypeFaceAtSixteenPixels) {
     const gfx::font_t* f = named("mono");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(out.back(), "  . The " + std::to_string(want.codes.size()) + " glyphs font 'mono' was loaded from " +
-                              std::string(MONO));
+                              shown(MONO));
     EXPECT_EQ(f->wide.size(), want.codes.size());
     EXPECT_EQ(f->h, 16);
     EXPECT_EQ(f->dy, 0);
@@ -242,11 +246,11 @@ TEST_F(FontLoad, TrueTypeFailuresAndReplacement) {
     const std::string bad = (dir_ / "bad.ttf").string();
     test::write_file(bad, "not a font");
     auto out = logged([&] { EXPECT_EQ(gfx::newfnt_ttf(bad, 16, "x", -1), ""); });
-    EXPECT_EQ(out.back(), "ERR Could not open " + bad + " font: unknown file format");
+    EXPECT_EQ(out.back(), "ERR Could not open " + shown(bad) + " font: unknown file format");
     out = logged([&] { EXPECT_EQ(gfx::newfnt_ttf(MONO, 0, "x", -1), ""); });
-    EXPECT_EQ(out.back(), "ERR Could not open " + std::string(MONO) + " font: invalid pixel size");
+    EXPECT_EQ(out.back(), "ERR Could not open " + shown(MONO) + " font: invalid pixel size");
     out = logged([&] { EXPECT_EQ(gfx::newfnt_ttf(MONO, -5, "x", -1), ""); });
-    EXPECT_EQ(out.back(), "ERR Could not open " + std::string(MONO) + " font: invalid pixel size");
+    EXPECT_EQ(out.back(), "ERR Could not open " + shown(MONO) + " font: invalid pixel size");
     EXPECT_EQ(named("x"), nullptr);
     EXPECT_EQ(gfx::newfnt_ttf((dir_ / "missing.ttf").string(), 16, "x", -1), "");
     EXPECT_EQ(named("x"), nullptr);

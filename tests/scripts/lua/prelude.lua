@@ -8,7 +8,7 @@ end
 
 -- Gone: the standard libraries and most base functions, also is_table once the prelude ran.
 for _, name in ipairs({"string", "table", "math", "os", "io", "debug", "bit", "jit", "coroutine",
-                       "package", "tostring", "tonumber", "pcall", "select", "next", "print",
+                       "package", "tostring", "tonumber", "pcall", "select", "next",
                        "is_table", "loadstring", "dofile", "collectgarbage", "xpcall", "newproxy"}) do
   assert(_G[name] == nil, name .. " should be gone")
 end
