@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "core/checked.h"
@@ -16,44 +17,66 @@ namespace bramo::gfx {
 namespace {
 
 // What every sheet colour becomes under the current record's sprite fill patterns, transparency
-// table and draw map: for pattern bit b, keep[b][s] = 0xFF leaves the pixel (transparent), else
-// col[b][s] is written. Rebuilt only when one of the four tables differs from the copy it was
-// built from, so a run of sprite calls pays one comparison each.
+// table and draw map: for pattern bit b, px[b][s] is the index written, or kKeep when the pixel
+// is left as it is (transparent). Rebuilt only when one of the four tables differs from the copy
+// it was built from, so a run of sprite calls pays one comparison each.
+constexpr u16 kKeep = 0x100;
+
+// The tables that follow the draw map in a record, compared as one block when they lie together.
+constexpr std::size_t kTablesFrom = offsetof(state::state_t, palt);
+constexpr std::size_t kTablesTo = offsetof(state::state_t, sfillp_colors) + sizeof(state::state_t::sfillp_colors);
+constexpr bool kTablesTogether = offsetof(state::state_t, sfillp_pattern) == kTablesFrom + sizeof(state::state_t::palt) &&
+                                 offsetof(state::state_t, sfillp_colors) ==
+                                     offsetof(state::state_t, sfillp_pattern) + sizeof(state::state_t::sfillp_pattern);
+
 struct sprite_lut_t {
     bool valid = false;
     u8 map[256];
-    bool palt[256];
-    u16 pattern[256];
-    u16 colors[256];
+    union {
+        u8 bytes[kTablesTo - kTablesFrom];
+        struct {
+            bool palt[256];
+            u16 pattern[256];
+            u16 colors[256];
+        } t;
+    } tables;
     bool patterned;  // some colour has a pattern
-    u8 col[2][256];
-    u8 keep[2][256];
+    u16 px[2][256];
 };
 sprite_lut_t __lut;
 
+bool tables_match(const sprite_lut_t& t, const state::state_t& s) {
+    if (std::memcmp(t.map, s.draw_map, sizeof t.map) != 0) return false;
+    if constexpr (kTablesTogether) {
+        return std::memcmp(t.tables.bytes, reinterpret_cast<const u8*>(&s) + kTablesFrom, sizeof t.tables.bytes) == 0;
+    } else {
+        return std::memcmp(t.tables.t.palt, s.palt, sizeof s.palt) == 0 &&
+               std::memcmp(t.tables.t.pattern, s.sfillp_pattern, sizeof s.sfillp_pattern) == 0 &&
+               std::memcmp(t.tables.t.colors, s.sfillp_colors, sizeof s.sfillp_colors) == 0;
+    }
+}
+
 const sprite_lut_t& current_lut(const state::state_t& s) {
     sprite_lut_t& t = __lut;
-    if (t.valid && std::memcmp(t.map, s.draw_map, sizeof t.map) == 0 &&
-        std::memcmp(t.palt, s.palt, sizeof t.palt) == 0 &&
-        std::memcmp(t.pattern, s.sfillp_pattern, sizeof t.pattern) == 0 &&
-        std::memcmp(t.colors, s.sfillp_colors, sizeof t.colors) == 0)
-        return t;
+    if (t.valid && tables_match(t, s)) return t;
     std::memcpy(t.map, s.draw_map, sizeof t.map);
-    std::memcpy(t.palt, s.palt, sizeof t.palt);
-    std::memcpy(t.pattern, s.sfillp_pattern, sizeof t.pattern);
-    std::memcpy(t.colors, s.sfillp_colors, sizeof t.colors);
+    std::memcpy(t.tables.t.palt, s.palt, sizeof s.palt);
+    std::memcpy(t.tables.t.pattern, s.sfillp_pattern, sizeof s.sfillp_pattern);
+    std::memcpy(t.tables.t.colors, s.sfillp_colors, sizeof s.sfillp_colors);
     t.patterned = false;
     for (int c = 0; c < 256; ++c) {
-        if (t.pattern[c] != 0) t.patterned = true;
+        if (s.sfillp_pattern[c] != 0) t.patterned = true;
         for (int b = 0; b < 2; ++b) {
-            const u8 resolved = static_cast<u8>(b == 0 ? t.colors[c] & 0xFF : t.colors[c] >> 8);
-            t.keep[b][c] = t.palt[resolved] ? 0xFF : 0;
-            t.col[b][c] = t.palt[resolved] ? 0 : t.map[resolved];
+            const u8 resolved = static_cast<u8>(b == 0 ? s.sfillp_colors[c] & 0xFF : s.sfillp_colors[c] >> 8);
+            t.px[b][c] = s.palt[resolved] ? kKeep : s.draw_map[resolved];
         }
     }
     t.valid = true;
     return t;
 }
+
+// The sprite pixel rule on one target byte: v is an index, or kKeep to leave the byte.
+inline u8 apply(u8 d, u32 v) { return static_cast<u8>((d & (0u - (v >> 8))) | v); }
 
 constexpr const char* kNoSheet = "Attempt to draw from inexistent spritesheet.";
 constexpr const char* kNoSheetBlock = "Attempting to draw from inexistant spritesheet.";
@@ -92,20 +115,20 @@ struct blit_t {
 
     // The sprite pixel rule for sheet index s at target pixel (tx, ty).
     void pixel(u8* d, i64 tx, i64 ty, u8 s) const {
-        const unsigned b = lut->patterned ? (lut->pattern[s] >> (((ty & 3) << 2) | (tx & 3))) & 1u : 0u;
-        *d = static_cast<u8>((*d & lut->keep[b][s]) | lut->col[b][s]);
+        const unsigned b =
+            lut->patterned ? (lut->tables.t.pattern[s] >> (((ty & 3) << 2) | (tx & 3))) & 1u : 0u;
+        *d = apply(*d, lut->px[b][s]);
     }
 
     // n sheet pixels from src (read backwards when mirrored) to target row ty from column tx.
     void row(i64 tx, i64 ty, const u8* src, i64 n, bool mirrored) const {
         u8* d = target_row(ty) + tx;
         if (!lut->patterned) {
-            const u8* col = lut->col[0];
-            const u8* keep = lut->keep[0];
+            const u16* px = lut->px[0];
             if (!mirrored) {
-                for (i64 i = 0; i < n; ++i) d[i] = static_cast<u8>((d[i] & keep[src[i]]) | col[src[i]]);
+                for (i64 i = 0; i < n; ++i) d[i] = apply(d[i], px[src[i]]);
             } else {
-                for (i64 i = 0; i < n; ++i) d[i] = static_cast<u8>((d[i] & keep[*(src - i)]) | col[*(src - i)]);
+                for (i64 i = 0; i < n; ++i) d[i] = apply(d[i], px[*(src - i)]);
             }
             return;
         }

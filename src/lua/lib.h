@@ -23,6 +23,8 @@ extern const luaL_Reg lib_memory[];
 extern const luaL_Reg lib_file[];
 // Fonts and text.
 extern const luaL_Reg lib_text[];
+// Drawing state, primitives and sprites.
+extern const luaL_Reg lib_draw[];
 
 // Every family in registration order, the runtime family first; ends with nullptr.
 extern const luaL_Reg* const __families[];

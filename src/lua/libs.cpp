@@ -10,6 +10,7 @@ const luaL_Reg* const __families[] = {
     lib_memory,
     lib_file,
     lib_text,
+    lib_draw,
     nullptr,
 };
 
