@@ -81,7 +81,4 @@ void shutdown_gfx() {
     debug::log("GFX system shut down.");
 }
 
-// Windows come later; until then there is nothing to present.
-void flip_all() {}
-
 }  // namespace bramo::gfx

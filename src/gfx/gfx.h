@@ -5,6 +5,7 @@
 #include "gfx/drawstate.h"
 #include "gfx/font.h"
 #include "gfx/palette.h"
+#include "gfx/present.h"
 #include "gfx/shader.h"
 #include "gfx/sprite.h"
 #include "gfx/surface.h"
@@ -23,7 +24,5 @@ void init_gfx();
 void reset_gfx();
 // Releases every window, surface and font and the placeholder.
 void shutdown_gfx();
-// Presents every window.
-void flip_all();
 
 }  // namespace bramo::gfx

@@ -25,6 +25,8 @@ extern const luaL_Reg lib_file[];
 extern const luaL_Reg lib_text[];
 // Drawing state, primitives and sprites.
 extern const luaL_Reg lib_draw[];
+// Windows: newwin, delwin, window, flip, winspec.
+extern const luaL_Reg lib_window[];
 
 // Every family in registration order, the runtime family first; ends with nullptr.
 extern const luaL_Reg* const __families[];

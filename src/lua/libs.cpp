@@ -11,6 +11,7 @@ const luaL_Reg* const __families[] = {
     lib_file,
     lib_text,
     lib_draw,
+    lib_window,
     nullptr,
 };
 

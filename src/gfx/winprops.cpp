@@ -1,0 +1,145 @@
+// Window properties: title, name, overlay, colour key, layout, display bounds and focus.
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "gfx/palette.h"
+#include "gfx/sdl_ptr.h"
+#include "gfx/surface.h"
+#include "gfx/window.h"
+#include "platform/window_shape.h"
+#include "core/debug.h"
+
+namespace bramo::gfx {
+
+namespace {
+
+// The window stops showing its overlay; the surface loses its protection.
+void drop_overlay(window_t* win) {
+    if (win->overlay != nullptr) win->overlay->prot = false;
+    _destroy(win->overlay_texture);
+    win->overlay = nullptr;
+}
+
+}  // namespace
+
+void wintitle(const std::string& title) {
+    if (window_t* win = _current_window()) SDL_SetWindowTitle(win->sdl_window, title.c_str());
+}
+
+std::string wintitle() {
+    const window_t* win = _current_window();
+    if (win == nullptr) return "";
+    const char* t = SDL_GetWindowTitle(win->sdl_window);
+    return t != nullptr ? t : "";
+}
+
+std::string winname() {
+    const window_t* win = _current_window();
+    return win != nullptr ? win->name : "";
+}
+
+void winoverlay(const std::string& surface, u8 key) {
+    window_t* win = _current_window();
+    if (win == nullptr) return;
+    if (surface.empty()) {
+        drop_overlay(win);
+        debug::log("Removed overlay on " + win->name);
+        return;
+    }
+    const auto it = __surfaces.find(surface);
+    if (it == __surfaces.end()) {
+        debug::r_log("Cannot use inexistant surface '" + surface + "' as sreen overlay.");
+        return;
+    }
+    drop_overlay(win);
+    surface_t* s = it->second;
+    win->overlay = s;
+    s->prot = true;
+    if (win->renderer != nullptr) {
+        // Nearest sampling: the overlay is stretched over the screen like the screen itself.
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        win->overlay_texture = SDL_CreateTexture(win->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                                 static_cast<int>(s->w), static_cast<int>(s->h));
+        if (win->overlay_texture != nullptr) SDL_SetTextureBlendMode(win->overlay_texture, SDL_BLENDMODE_BLEND);
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    }
+    win->overlay_key = key;
+    debug::log("Set " + surface + " as overlay surface for " + win->name);
+}
+
+std::string winoverlay() {
+    const window_t* win = _current_window();
+    return win != nullptr && win->overlay != nullptr ? win->overlay->name : "";
+}
+
+void _forget_overlay(const surface_t* s) {
+    if (s == nullptr) return;
+    for (const auto& [name, win] : __windows) {
+        if (win->overlay != s) continue;
+        drop_overlay(win);
+        debug::log("Removed overlay on " + win->name);
+    }
+}
+
+void wintrsp(i32 index, bool clickthrough) {
+    window_t* win = _current_window();
+    if (win == nullptr) return;
+    const i32 k = index >= 0 ? (index & 0xFF) : index;
+    platform::window_shape_t shape;
+    if (k >= 0) {
+        // The key colour is taken now: a later palette change does not move it.
+        shape.key = static_cast<i32>(__plt[k] & 0xFFFFFF);
+        shape.clickthrough = clickthrough;
+    }
+    platform::set_window_shape(win->sdl_window, shape);
+    win->transparent = k;
+}
+
+i32 wintrsp() {
+    const window_t* win = _current_window();
+    return win != nullptr ? win->transparent : -1;
+}
+
+void windisp(i32* x1, i32* y1, i32* x2, i32* y2) {
+    const window_t* win = _current_window();
+    if (win == nullptr) return;
+    const int display = SDL_GetWindowDisplayIndex(win->sdl_window);
+    SDL_Rect r{0, 0, 0, 0};
+    if (display < 0 || SDL_GetDisplayBounds(display, &r) != 0) return;
+    if (x1 != nullptr) *x1 = r.x;
+    if (y1 != nullptr) *y1 = r.y;
+    if (x2 != nullptr) *x2 = r.x + r.w;
+    if (y2 != nullptr) *y2 = r.y + r.h;
+}
+
+void winlay(i32 x, i32 y, i32 w, i32 h) {
+    window_t* win = _current_window();
+    if (win == nullptr) return;
+    SDL_SetWindowPosition(win->sdl_window, x, y);
+    if (w < 1 || h < 1) return;
+    // The X server cannot take sides past 16 bits; the limit keeps well inside them.
+    w = std::min<i32>(w, MAX_WINDOW_SIDE);
+    h = std::min<i32>(h, MAX_WINDOW_SIDE);
+    SDL_SetWindowSize(win->sdl_window, w, h);
+    _window_size_react(win, w, h);
+}
+
+void winlay(i32* x, i32* y, i32* w, i32* h) {
+    const window_t* win = _current_window();
+    if (win == nullptr) return;
+    SDL_GetWindowPosition(win->sdl_window, x, y);
+    SDL_GetWindowSize(win->sdl_window, w, h);
+}
+
+void winfocus(bool raise) {
+    window_t* win = _current_window();
+    if (win != nullptr && raise) SDL_RaiseWindow(win->sdl_window);
+}
+
+bool winfocus() {
+    const window_t* win = _current_window();
+    return win != nullptr && (SDL_GetWindowFlags(win->sdl_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+}  // namespace bramo::gfx
