@@ -20,21 +20,42 @@ namespace {
 constexpr u32 W = 256;
 constexpr u32 H = 192;
 
+struct pictures {
+    std::vector<u8> screen = std::vector<u8>(W * H);
+    std::vector<u8> overlay = std::vector<u8>(W * H);
+    std::vector<u8> map = std::vector<u8>(256);
+    std::vector<u32> plt = std::vector<u32>(256);
+    std::vector<u32> out = std::vector<u32>(W * H);
+    std::vector<u32> out2 = std::vector<u32>(W * H);
+    pictures() {
+        for (std::size_t i = 0; i < screen.size(); ++i) {
+            screen[i] = static_cast<u8>(i * 7 + (i >> 8));
+            overlay[i] = static_cast<u8>(i * 3);
+        }
+        std::iota(map.begin(), map.end(), 0);
+        map[3] = 5;
+        for (u32 i = 0; i < 256; ++i) plt[i] = 0xFF000000u | (i * 0x010203u);
+    }
+};
+
+// The screen alone through its screen map.
+void BM_ConvertScreen(benchmark::State& st) {
+    pictures p;
+    u32 table[256];
+    for (auto _ : st) {
+        gfx::_screen_colours(p.map.data(), p.plt.data(), table);
+        gfx::_convert(p.screen.data(), W, H, W, table, p.out.data(), W * 4);
+        benchmark::DoNotOptimize(p.out.data());
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(static_cast<i64>(st.iterations()) * W * H);
+}
+BENCHMARK(BM_ConvertScreen);
+
 // Screen and overlay converted as one presentation does it: both tables, then both pictures.
 void BM_ConvertScreenAndOverlay(benchmark::State& st) {
-    std::vector<u8> screen(W * H);
-    std::vector<u8> overlay(W * H);
-    for (std::size_t i = 0; i < screen.size(); ++i) {
-        screen[i] = static_cast<u8>(i * 7 + (i >> 8));
-        overlay[i] = static_cast<u8>(i * 3);
-    }
-    std::vector<u8> map(256);
-    std::iota(map.begin(), map.end(), 0);
-    map[3] = 5;
-    std::vector<u32> plt(256);
-    for (u32 i = 0; i < 256; ++i) plt[i] = 0xFF000000u | (i * 0x010203u);
-    std::vector<u32> out(W * H);
-    std::vector<u32> out2(W * H);
+    pictures p;
+    auto& [screen, overlay, map, plt, out, out2] = p;
     u32 table[256];
     for (auto _ : st) {
         gfx::_screen_colours(map.data(), plt.data(), table);

@@ -112,6 +112,9 @@ SDL_Window* _prenewwin(const std::string& name, u32 w, u32 h, double scale, cons
     } else {
         mode = winmode_e::fixed;
     }
+    // Whether closing a window ends the program is decided by the close rules here, not by SDL
+    // sending its own quit event when the last native window closes.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_Window* sdl = SDL_CreateWindow("BRAMO", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                        native_side(static_cast<double>(w) * scale),
                                        native_side(static_cast<double>(h) * scale), flags);

@@ -95,8 +95,6 @@ std::string winname();
 void winoverlay(const std::string& surface, u8 key);
 // The overlay surface's name; "" with no overlay or no window.
 std::string winoverlay();
-// A window no longer shows the surface s as its overlay (s is being destroyed).
-void _forget_overlay(const surface_t* s);
 // Colour key: palette index (& 0xFF) whose colour the desktop shows see-through; negative for none.
 void wintrsp(i32 index, bool clickthrough);
 i32 wintrsp();

@@ -73,15 +73,6 @@ std::string winoverlay() {
     return win != nullptr && win->overlay != nullptr ? win->overlay->name : "";
 }
 
-void _forget_overlay(const surface_t* s) {
-    if (s == nullptr) return;
-    for (const auto& [name, win] : __windows) {
-        if (win->overlay != s) continue;
-        drop_overlay(win);
-        debug::log("Removed overlay on " + win->name);
-    }
-}
-
 void wintrsp(i32 index, bool clickthrough) {
     window_t* win = _current_window();
     if (win == nullptr) return;
