@@ -45,11 +45,11 @@ void trifill(i32 x0, i32 y0, i32 x1, i32 y1, i32 x2, i32 y2);
 void trifill(i32 x0, i32 y0, i32 x1, i32 y1, i32 x2, i32 y2, u16 c);
 
 // Support (target coordinates: none of these subtracts the camera unless it says so)
-// The pixel rule at (x, y) without a clip test; the caller keeps (x, y) inside the target.
+// The pixel rule at (x, y) without a clip test (still nothing outside the target).
 void _set_pixel(i32 x, i32 y);
-// The pixel rule for x = x0 ... x1 (nothing when x1 < x0), without a clip test.
+// The pixel rule for x = x0 ... x1 (nothing when x1 < x0), cut to the target but not the clip.
 void _fill_line_h(i32 y, i32 x0, i32 x1);
-// The pixel rule for y = y0 ... y1 (nothing when y1 < y0), without a clip test.
+// The pixel rule for y = y0 ... y1 (nothing when y1 < y0), cut to the target but not the clip.
 void _fill_line_v(i32 x, i32 y0, i32 y1);
 // The line walk, with a clip test per point.
 void _safe_line(i32 x0, i32 y0, i32 x1, i32 y1);

@@ -55,8 +55,8 @@ void sset(u32 x, u32 y, u8 c);
 // The raw index at (x, y) of the sheet; 0 outside it or without a sheet.
 u8 sget(u32 x, u32 y);
 
-// Row loops: one sprite row through the sprite caches (__targ, __sprs and their widths), with no
-// camera or clip; the row is cut to the target and the sheet.
+// Row loops: one sprite row through the sprite caches (__targ, __sprs and their widths), in
+// target coordinates (no camera); the row is cut to the clip rectangle and the sheet.
 // Sheet pixels (sx + i, sy) to target pixels (x + i, y), i = 0 ... count - 1.
 void _spr_line(i32 x, u32 count, i32 y, i32 sx, i32 sy);
 // The same row mirrored: sheet pixel (sx - i, sy) goes to (x + i, y).

@@ -4,6 +4,7 @@
 // of their first argument); missing arguments read as 0, false or the empty text.
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "gfx/drawing.h"
 #include "gfx/drawstate.h"
