@@ -34,6 +34,10 @@ inline u32 _glyph_bytes(const glyph_t& g) { return (static_cast<u32>(g.w) * g.h 
 // One font, owned by the registry. Every glyph of its maps lies inside its request of `size`
 // bytes (checked when the font is made), so drawing never reads outside it.
 struct font_t {
+    font_t() = default;
+    font_t(const font_t&) = delete;  // `low` points into this font's own map
+    font_t& operator=(const font_t&) = delete;
+
     std::string name;
     u8 space = 0;         // pen advance for a character that has no glyph
     i32 max_advance = 0;  // bounds the width of a string when culling

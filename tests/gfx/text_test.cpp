@@ -1,7 +1,12 @@
 // Text drawing and measuring: print, bprint and strwidth in narrow and wide text.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -262,6 +267,30 @@ TEST_F(Text, WithoutAFontNothingIsDrawn) {
     };
     EXPECT_EQ(out, want);
     EXPECT_EQ(inked(), 0);
+}
+
+// A resize that always hands out a new buffer.
+void* moving_realloc(void* p, std::size_t n) {
+    void* q = std::malloc(n);
+    if (q != nullptr) {
+        std::memcpy(q, p, std::min(n, malloc_usable_size(p)));
+        std::free(p);
+    }
+    return q;
+}
+
+TEST_F(Text, FontsReadTheirBitmapsThroughTheHandleWhenTheirChunkMoves) {
+    canvas(10, 10);
+    ASSERT_EQ(gfx::newfnt(test::dot_font_spec(), "dot", -1), "dot");
+    EXPECT_EQ(gfx::__fonts.at("dot")->chunk, "game");
+    gfx::font("dot");
+    memory::_set_allocator(nullptr, &moving_realloc);
+    u8* before = __state->chunk->data;
+    ASSERT_TRUE(memory::modchk(__state->chunk->size + 4096));
+    ASSERT_NE(__state->chunk->data, before);
+    memory::_set_allocator(nullptr, nullptr);
+    EXPECT_EQ(gfx::print("abc", 1, 2), 7);
+    EXPECT_EQ(picture()[2], ".7.7.7....");
 }
 
 TEST_F(Text, ExtremeCoordinatesStayDefined) {
