@@ -47,6 +47,9 @@ void init_audio(double sfx_volume, double music_volume) {
         const int drivers = SDL_GetNumAudioDrivers();
         for (int i = 1; i < drivers && __sdl_devid == 0; ++i) {
             const char* name = SDL_GetAudioDriver(i);
+            // SDL's "disk" driver writes all output into a file in the working directory, which
+            // grows for as long as the game runs; "dummy" later in the list plays nothing instead.
+            if (name == nullptr || std::strcmp(name, "disk") == 0) continue;
             SDL_AudioQuit();
             SDL_AudioInit(name);
             __sdl_devid = open_device(want, &have);

@@ -21,7 +21,11 @@ std::string expsrf() {
         memory::chunk_guard own(t->chunk);
         text = memory::read(static_cast<u32>(t->addr), n, half);
     }
-    return (half ? "h" : "") + std::to_string(t->w) + ":" + text;
+    std::string out = half ? "h" : "";
+    out += std::to_string(t->w);
+    out += ':';
+    out += text;
+    return out;
 }
 
 bool _newsrf(std::string& data, const std::string& name, i32* addr) {
