@@ -87,6 +87,9 @@ void logdupe(const std::string& base) {
     std::ifstream in(__logpath, std::ios::in | std::ios::binary);
     if (in.is_open() && __log_dupe.is_open()) {
         __log_dupe << in.rdbuf();
+        // Copying nothing (an empty or unreadable log) marks the stream failed; the duplicate must
+        // still receive every later line.
+        __log_dupe.clear();
         __log_dupe.flush();
     }
 }

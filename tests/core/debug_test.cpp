@@ -92,6 +92,18 @@ TEST_F(DebugLog, LogdupeNumbersCopiesAndKeepsWriting) {
     EXPECT_EQ(test::lines(test::read_file("log.txt")), want1);
 }
 
+TEST_F(DebugLog, LogdupeOfAnUnreadableLogStillReceivesLaterLines) {
+    // A folder in the log's place: the log cannot be created, and reading it back gives nothing.
+    fs::create_directory("log.txt");
+    testing::internal::CaptureStdout();
+    debug::start_log("log.txt");
+    debug::logdupe("crash_log");
+    debug::log("later");
+    debug::w_log("warned");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(test::read_file("crash_log_000.txt"), "  . later\n !! warned\n");
+}
+
 TEST_F(DebugLog, FailedAssertAbortsWithShutdownAndStatusOne) {
     debug::assert(true, "never shown");
     EXPECT_EXIT(
