@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/program.h"
@@ -62,5 +63,25 @@ TEST(Startup, EmptyFolderStartsReportsNothingLoadedAndEndsWithZero) {
         }
     }
     EXPECT_TRUE(ran_for);
+    fs::remove_all(dir);
+}
+
+TEST(Startup, LogFileThatCannotBeCreatedIsReportedAndTheProgramGoesOn) {
+    const fs::path dir = test::make_temp_dir("startup_nolog");
+    fs::create_directory(dir / "log.txt");  // a folder where the log file should go
+    const auto r = test::run_program(dir);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto have = test::lines(r.out);
+    std::string missing;
+    EXPECT_TRUE(test::in_order(have,
+                               {"  . Starting log.", "ERR Could not create file 'log.txt': Is a directory.",
+                                "  . Initializing BRAMO v0.0.6.", "  . All systems initialized.",
+                                "ERR Can't run: nothing is loaded.", "  . main loop exit", "  . All systems shut down.",
+                                "  . Ending Log."},
+                               &missing))
+        << "missing in order: " << missing << "\n" << r.out;
+    EXPECT_EQ(std::count(have.begin(), have.end(), "  . Writing to log.txt"), 0);
+    EXPECT_TRUE(fs::is_directory(dir / "log.txt"));
     fs::remove_all(dir);
 }
