@@ -31,6 +31,9 @@ TEST(Startup, EmptyFolderStartsReportsNothingLoadedAndEndsWithZero) {
         "  . Using SDL " + sdl,
         "  . Using LuaJIT 2.1.0-beta3",
         "  . Using Lua 5.1.4",
+        "  . Created new memory chunk '_bramo_'.",
+        "  . GFX system initialized.",
+        "  . Time system initialized.",
         "  . Input system initialized.",
         "  . Audio system initialized.",
         "  . All systems initialized.",
@@ -40,8 +43,10 @@ TEST(Startup, EmptyFolderStartsReportsNothingLoadedAndEndsWithZero) {
         "  . main loop exit",
         "  . ",
         "  . Initiating shutdown.",
+        "  . GFX system shut down.",
         "  . Input system shut down.",
         "  . Audio system shut down.",
+        "  . Deleted memory chunk '_bramo_'.",
         "  . All systems shut down.",
         "  . Ending Log.",
     };
@@ -55,14 +60,18 @@ TEST(Startup, EmptyFolderStartsReportsNothingLoadedAndEndsWithZero) {
     EXPECT_EQ(std::count(have.begin(), have.end(), "  . Quitting required."), 1);
     EXPECT_EQ(std::count(have.begin(), have.end(), "  . main loop exit"), 1);
     // "Application ran for S seconds." with six digits after the point.
+    // It comes after memory is freed and before SDL quits.
     bool ran_for = false;
-    for (const auto& l : have) {
+    for (size_t i = 0; i < have.size(); ++i) {
+        const std::string& l = have[i];
         if (l.rfind("  . Application ran for ", 0) == 0) {
             const auto dot = l.find('.', 24);
-            ran_for = dot != std::string::npos && l.substr(dot + 7) == " seconds.";
+            ran_for = dot != std::string::npos && l.substr(dot + 7) == " seconds." && i > 0 &&
+                      have[i - 1] == "  . Deleted memory chunk '_bramo_'." && i + 1 < have.size() &&
+                      have[i + 1] == "  . All systems shut down.";
         }
     }
-    EXPECT_TRUE(ran_for);
+    EXPECT_TRUE(ran_for) << log_txt;
     fs::remove_all(dir);
 }
 
