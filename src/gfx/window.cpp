@@ -30,8 +30,9 @@ int native_side(double v) {
 void free_window(window_t* win) {
     if (win->screen != nullptr) _delsrf_t(win->screen);
     win->screen = nullptr;
-    if (win->overlay != nullptr) win->overlay->prot = false;
+    surface_t* const overlay = win->overlay;
     win->overlay = nullptr;
+    _release_overlay(overlay);
     if (win->shader != nullptr) _delshdr_t(win);
     _destroy(win->screen_texture);
     _destroy(win->overlay_texture);
@@ -253,6 +254,13 @@ void _window_close_react(u32 sdl_window_id) {
     delwin(name);
     if (handler == _auto_stop) _auto_stop(name);
     if (__windows.empty()) input::quit();
+}
+
+void _release_overlay(surface_t* s) {
+    if (s == nullptr) return;
+    for (const auto& [name, win] : __windows)
+        if (win->overlay == s) return;
+    s->prot = false;
 }
 
 void winonclose(void (*handler)(const std::string&)) {

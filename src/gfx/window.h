@@ -57,6 +57,9 @@ SDL_Window* _get_sdl_win();
 window_t* _current_window();
 // The registered window whose native window has this SDL id, or null.
 window_t* _window_by_id(u32 sdl_window_id);
+// A window stopped showing s as its overlay: s loses its protection unless a registered window
+// still shows it.
+void _release_overlay(surface_t* s);
 
 // Window modes, screen modes and screen size
 // "resize", "fullscreen", "borderless" or "fixed".

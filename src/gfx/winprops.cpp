@@ -14,11 +14,13 @@ namespace bramo::gfx {
 
 namespace {
 
-// The window stops showing its overlay; the surface loses its protection.
+// The window stops showing its overlay; the surface loses its protection unless another
+// window shows it too.
 void drop_overlay(window_t* win) {
-    if (win->overlay != nullptr) win->overlay->prot = false;
+    surface_t* const overlay = win->overlay;
     _destroy(win->overlay_texture);
     win->overlay = nullptr;
+    _release_overlay(overlay);
 }
 
 }  // namespace

@@ -98,6 +98,42 @@ TEST_F(Win, OverlayIsProtectedWhileSetAndReplaceable) {
     EXPECT_FALSE(srf("hud")->prot);
 }
 
+// Two windows may show the same surface: it stays protected until neither shows it, so it is
+// never freed under a window that still presents it.
+TEST_F(Win, OverlaySharedByTwoWindowsStaysProtectedWhileEitherShowsIt) {
+    ASSERT_TRUE(make("a", 8, 8));
+    ASSERT_TRUE(make("b", 8, 8));
+    logged([] {
+        gfx::newsrf(8, 8, "hud", -1);
+        gfx::newsrf(8, 8, "other", -1);
+        gfx::window("a");
+        gfx::winoverlay("hud", 0);
+        gfx::window("b");
+        gfx::winoverlay("hud", 0);
+    });
+    const struct {
+        const char* what;
+        void (*act)();
+        bool still_protected;
+    } steps[] = {
+        {"a removes it", [] { gfx::window("a"), gfx::winoverlay("", 0); }, true},
+        {"a shows it again, then another", [] { gfx::winoverlay("hud", 0), gfx::winoverlay("other", 0); }, true},
+        {"a shows it again, then is deleted", [] { gfx::winoverlay("hud", 0), gfx::delwin("a"); }, true},
+        {"b, the last to show it, removes it", [] { gfx::window("b"), gfx::winoverlay("", 0); }, false},
+    };
+    for (const auto& s : steps) {
+        logged(s.act);
+        EXPECT_EQ(srf("hud")->prot, s.still_protected) << s.what;
+        if (s.still_protected) {
+            const auto log = logged([] { gfx::delsrf("hud"); });
+            EXPECT_TRUE(has(log, " !! Cannot delete protected surface 'hud'.")) << s.what;
+            logged([] { gfx::flip_all(); });
+        }
+    }
+    logged([] { gfx::delsrf("hud"); });
+    EXPECT_EQ(srf("hud"), nullptr);
+}
+
 TEST_F(Win, ColourKeyIsRecordedWithItsColourAndClickThroughIsReal) {
     ASSERT_TRUE(make("main", 8, 8));
     SDL_Window* sdl = win("main")->sdl_window;
