@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory.h"
 #include "gfx/window_fixture.h"
 #include "lua/lua.h"
 
@@ -212,4 +213,56 @@ TEST_F(WinLua, OnCloseWithAnythingButAFunctionOnlyDeletes) {
     run("window('other') winspec('on_close', 0)");
     user(win("other"), SDL_WINDOWEVENT_CLOSE);
     EXPECT_TRUE(input::quitting());
+}
+
+TEST_F(WinLua, CloseCallbackMayDeleteItsOwnWindow) {
+    run("newwin('main', 8, 8) newwin('other', 8, 8) window('main')\n"
+        "winspec('on_close', function(name) delwin(name); gone = winspec('name') end)");
+    lua::__running = true;
+    user(win("main"), SDL_WINDOWEVENT_CLOSE);
+    EXPECT_EQ(win("main"), nullptr);
+    EXPECT_TRUE(holds("gone == 'other'"));
+    EXPECT_EQ(__state->window, win("other"));
+    EXPECT_TRUE(lua::__running);
+    EXPECT_FALSE(input::quitting());
+    // The last window deleting itself: quitting is still asked for.
+    run("window('other') winspec('on_close', function(name) delwin(name) end)");
+    user(win("other"), SDL_WINDOWEVENT_CLOSE);
+    EXPECT_TRUE(gfx::__windows.empty());
+    EXPECT_EQ(__state->window, nullptr);
+    EXPECT_TRUE(input::quitting());
+    lua::__running = false;
+}
+
+namespace {
+
+void* refuse_realloc(void*, std::size_t) { return nullptr; }
+
+}  // namespace
+
+// A screen refused by the memory is an error report that unwinds the script out of newwin: what
+// was already made for the window (native window, renderer, texture) goes with it.
+TEST_F(WinLua, RefusedScreenUnwindsWithoutLeavingAHalfMadeWindow) {
+    SDL_Window* probe = SDL_CreateWindow("probe", 0, 0, 8, 8, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(probe, nullptr);
+    const u32 next = SDL_GetWindowID(probe) + 1;
+    SDL_DestroyWindow(probe);
+    memory::_set_allocator(nullptr, refuse_realloc);
+    const struct {
+        const char* code;
+        u32 id;  // the SDL id the half-made native window had
+    } cases[] = {
+        {"newwin('w', 8, 8, 1, 'fixed', 'fixed', 1000000)", next},
+        {"newwin('w', 8, 8, 1, 'fixed', 'fixed', 'void main() {}', 1000000)", next + 1},
+    };
+    for (const auto& c : cases) {
+        int status = 0;
+        const auto log = run(c.code, &status);
+        EXPECT_NE(status, 0) << c.code;
+        EXPECT_TRUE(starts(log, "ERR Failed to resize")) << c.code;
+        EXPECT_TRUE(gfx::__windows.empty()) << c.code;
+        EXPECT_EQ(SDL_GetWindowFromID(c.id), nullptr) << c.code;
+    }
+    memory::_set_allocator(nullptr, nullptr);
+    EXPECT_EQ(__state->window, nullptr);
 }
