@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdio>
 #include <sstream>
 
@@ -108,6 +109,9 @@ void export_bin(const std::string& name) {
 }
 
 int run_main(int argc, char** argv) {
+    // A log line written to a standard output that nobody reads any more must fail quietly, not
+    // end the program through SIGPIPE: the log file still gets every line.
+    std::signal(SIGPIPE, SIG_IGN);
     lua::exe_args_lua(argc, argv);
     init_bramo();
     do {

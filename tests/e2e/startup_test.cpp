@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <algorithm>
 #include <filesystem>
@@ -92,5 +99,46 @@ TEST(Startup, LogFileThatCannotBeCreatedIsReportedAndTheProgramGoesOn) {
         << "missing in order: " << missing << "\n" << r.out;
     EXPECT_EQ(std::count(have.begin(), have.end(), "  . Writing to log.txt"), 0);
     EXPECT_TRUE(fs::is_directory(dir / "log.txt"));
+    fs::remove_all(dir);
+}
+
+TEST(Startup, StandardOutputWithoutAReaderDoesNotEndTheProgram) {
+    const fs::path dir = test::make_temp_dir("startup_nostdout");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);  // nobody will ever read: every write to the pipe fails
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[1]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        std::signal(SIGPIPE, SIG_DFL);  // as a program started from a shell gets it
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        execl(BRAMO_PROGRAM, BRAMO_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 6000 && done == 0; ++i) {
+        done = waitpid(pid, &status, WNOHANG);
+        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "timed out";
+    }
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    // The log file still receives every line.
+    const auto have = test::lines(test::read_file(dir / "log.txt"));
+    ASSERT_FALSE(have.empty());
+    EXPECT_EQ(have.back(), "  . Ending Log.");
     fs::remove_all(dir);
 }
