@@ -137,9 +137,11 @@ void reset_lua() {
 }
 
 void shutdown_lua() {
-    close_state();
-    // Nothing may raise into a state that is gone (or forgotten on the way to the exit).
+    // The program ends here, also when a script's abort or failed assert leads here from inside
+    // Lua code: no report may raise into that code any more (it would unwind the shutdown back
+    // into the script), neither from _shutdown nor later, and the state goes away or is forgotten.
     __in_lua = false;
+    close_state();
 }
 
 void update_lua() {
