@@ -294,6 +294,8 @@ int strwidth(std::string_view s) { return strwidth_text(s); }
 void _draw_glyph(const glyph_t& g, int x, int y) {
     const font_t* f = __state ? __state->font : nullptr;
     if (f == nullptr) return;
+    // The glyph value comes from the caller: only a bitmap inside this font's data is read.
+    if (static_cast<u64>(g.offset) + _glyph_bytes(g) > f->size) return;
     painter_t(*__state, f).draw(g, x, y);
 }
 

@@ -106,6 +106,7 @@ TEST_F(Font, SpecStringsGiveTheirGlyphsAndMetrics) {
         {"odd digit", "5|41=0101000|ABC", 1, 6, 2, 1, 3, 1},
         {"lower case and 0x prefix", "5|0x61=0a08000|" + digits(10), 1, 6, 11, 8, 10, 10},
         {"glyph beyond the data refused", "5|41=0508000|42=050800A|" + digits(5), 1, 6, 6, 8, 10, 5},
+        {"negative bitmap offset refused", "5|41=0508000|42=050800-1|" + digits(5), 1, 6, 6, 8, 10, 5},
     };
     for (const spec_case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -269,6 +269,27 @@ TEST_F(Text, WithoutAFontNothingIsDrawn) {
     EXPECT_EQ(inked(), 0);
 }
 
+TEST_F(Text, ADrawnGlyphValueIsReadOnlyInsideTheFontsData) {
+    canvas(10, 4);
+    ASSERT_EQ(gfx::newfnt("0|41=0101000|FF", "one", -1), "one");
+    gfx::font("one");
+    gfx::glyph_t g;
+    g.w = 1;
+    g.h = 1;
+    gfx::_draw_glyph(g, 2, 1);
+    EXPECT_EQ(picture()[1], "..7.......");
+    // Two rows of eight need two bytes; the font holds one.
+    canvas(10, 4);
+    g.w = 8;
+    g.h = 2;
+    gfx::_draw_glyph(g, 0, 0);
+    g.w = 1;
+    g.h = 1;
+    g.offset = 1;
+    gfx::_draw_glyph(g, 0, 0);
+    EXPECT_EQ(inked(), 0);
+}
+
 // A resize that always hands out a new buffer.
 void* moving_realloc(void* p, std::size_t n) {
     void* q = std::malloc(n);
