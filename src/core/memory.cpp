@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/debug.h"
 #include "core/state.h"
@@ -58,6 +59,9 @@ bool newchk(u32 size, const std::string& name) {
         debug::r_log("Could not create memory chunk '" + name + "': memory allocation failed.");
         return false;
     }
+    // Fresh bytes are cleared: whatever the allocator left there would otherwise reach scripts
+    // through peeks and through surfaces drawn from them, differently on every run.
+    std::memset(data, 0, std::max<std::size_t>(size, 1));
     auto c = std::make_unique<chunk_t>();
     c->name = name;
     c->data = data;
@@ -105,6 +109,7 @@ bool modchk(u32 size) {
         c->data = moved;
         for (part_t& p : c->parts) *p.handle = moved + p.start;
     }
+    if (size > c->size) std::memset(moved + c->size, 0, size - c->size);
     c->size = size;
     return true;
 }

@@ -96,6 +96,32 @@ TEST_F(Memory, AllocationFailureLeavesEverythingAsItWas) {
     EXPECT_TRUE(listed().empty());
 }
 
+// An allocator that hands out bytes full of leftovers, as a reused heap block would.
+void* dirty_alloc(std::size_t n) {
+    void* p = std::malloc(n);
+    if (p) std::memset(p, 0xAB, n);
+    return p;
+}
+void* dirty_realloc(void* p, std::size_t n) {
+    // Moves like moving_realloc, with leftovers in every byte past the old size.
+    void* q = dirty_alloc(n);
+    if (q != nullptr) {
+        std::memcpy(q, p, std::min(n, malloc_usable_size(p)));
+        std::free(p);
+    }
+    return q;
+}
+
+TEST_F(Memory, NewAndGrownBytesReadAsZero) {
+    memory::_set_allocator(&dirty_alloc, &dirty_realloc);
+    ASSERT_TRUE(memory::newchk(8, "z"));
+    for (u32 a = 0; a < 8; ++a) EXPECT_EQ(memory::peek(a), 0) << a;
+    memory::poke(7, 0x11);
+    ASSERT_TRUE(memory::modchk(64));
+    EXPECT_EQ(memory::peek(7), 0x11);
+    for (u32 a = 8; a < 64; ++a) EXPECT_EQ(memory::peek(a), 0) << a;
+}
+
 TEST_F(Memory, SelectionAffectsOnlyTheCurrentRecord) {
     ASSERT_TRUE(memory::newchk(4, "a"));
     ASSERT_TRUE(memory::newchk(4, "b"));
