@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/checked.h"
 #include "core/debug.h"
 #include "core/time.h"
 
@@ -86,8 +87,8 @@ void init_audio(double sfx_volume, double music_volume) {
     debug::log("Channels: " + std::to_string(have.channels));
     debug::log("Samples: " + std::to_string(have.samples));
     __init = true;
-    __sfx_volume = static_cast<u8>(static_cast<int>(128 * sfx_volume));
-    __music_volume = static_cast<u8>(static_cast<int>(128 * music_volume));
+    __sfx_volume = static_cast<u8>(checked::to_i32(128 * sfx_volume));
+    __music_volume = static_cast<u8>(checked::to_i32(128 * music_volume));
     debug::log("Audio system initialized.");
 }
 
