@@ -14,6 +14,7 @@
 #include "core/debug.h"
 #include "core/state.h"
 #include "gfx/font.h"
+#include "gfx/png.h"
 #include "storage/file.h"
 #include "storage/project.h"
 
@@ -255,12 +256,11 @@ std::string newfnt_png(const std::string& path, const std::u16string& chars, con
     image_guard img;
     unsigned iw = 0, ih = 0, err = 0;
     if (!packed.empty()) {
-        err = lodepng_decode32(&img.pixels, &iw, &ih, reinterpret_cast<const unsigned char*>(packed.data()),
-                               packed.size());
+        err = _decode_png(reinterpret_cast<const u8*>(packed.data()), packed.size(), 4, &img.pixels, &iw, &ih);
     } else {
         shown = file::get_path(path, ".png", false, false);
         if (shown.empty()) return "";
-        err = lodepng_decode32_file(&img.pixels, &iw, &ih, shown.c_str());
+        err = _decode_png_file(shown, 4, &img.pixels, &iw, &ih);
     }
     if (err != 0) {
         debug::r_log("Can't load " + shown + ": " + lodepng_error_text(err));

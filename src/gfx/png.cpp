@@ -3,6 +3,7 @@
 #include <lodepng.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/debug.h"
@@ -14,6 +15,69 @@
 
 namespace bramo::gfx {
 
+namespace {
+
+u32 be32(const u8* p) { return (u32{p[0]} << 24) | (u32{p[1]} << 16) | (u32{p[2]} << 8) | u32{p[3]}; }
+
+// Bytes of the IDAT chunks that lie inside the file.
+u64 idat_bytes(const u8* png, std::size_t size) {
+    u64 total = 0;
+    for (u64 at = 8; at + 8 <= size;) {
+        const u64 len = be32(png + at);
+        if (std::memcmp(png + at + 4, "IDAT", 4) == 0) total += std::min<u64>(len, size - at - 8);
+        at += 12 + len;
+    }
+    return total;
+}
+
+// Lower bound of the bytes lodepng expects the image data to inflate to: filter byte and packed
+// pixels of every row of every pass, 0 when the product leaves 64 bits (never smaller than true).
+u64 announced_bytes(u64 w, u64 h, u64 bpp, bool interlaced, u64 limit) {
+    static constexpr u64 ix[] = {0, 4, 0, 2, 0, 1, 0}, iy[] = {0, 0, 4, 0, 2, 0, 1};
+    static constexpr u64 dx[] = {8, 8, 4, 4, 2, 2, 1}, dy[] = {8, 8, 8, 4, 4, 2, 2};
+    u64 total = 0;
+    for (int p = interlaced ? 0 : 6; p < 7; ++p) {
+        const u64 pw = interlaced ? (w + dx[p] - ix[p] - 1) / dx[p] : w;
+        const u64 ph = interlaced ? (h + dy[p] - iy[p] - 1) / dy[p] : h;
+        if (pw == 0 || ph == 0) continue;
+        const u64 row = 1 + (pw * bpp + 7) / 8;  // w < 2^32 and bpp <= 64: no wrap
+        if (ph > (limit - total) / row) return limit + 1;
+        total += ph * row;
+    }
+    return total;
+}
+
+}  // namespace
+
+unsigned _decode_png(const u8* png, std::size_t size, unsigned channels, unsigned char** out, unsigned* w,
+                     unsigned* h) {
+    *out = nullptr;
+    LodePNGState st;
+    lodepng_state_init(&st);
+    unsigned iw = 0, ih = 0;
+    unsigned code = lodepng_inspect(&iw, &ih, &st, png, size);
+    if (code == 0) {
+        // No deflate stream yields more than 1032 bytes per byte it holds.
+        const u64 limit = idat_bytes(png, size) * 1032 + 64;
+        const u64 bpp = lodepng_get_bpp(&st.info_png.color);
+        if (announced_bytes(iw, ih, bpp, st.info_png.interlace_method != 0, limit) > limit) code = 91;
+    }
+    lodepng_state_cleanup(&st);
+    if (code != 0) return code;
+    return channels == 4 ? lodepng_decode32(out, w, h, png, size) : lodepng_decode24(out, w, h, png, size);
+}
+
+unsigned _decode_png_file(const std::string& path, unsigned channels, unsigned char** out, unsigned* w,
+                          unsigned* h) {
+    *out = nullptr;
+    unsigned char* bytes = nullptr;
+    std::size_t size = 0;
+    unsigned code = lodepng_load_file(&bytes, &size, path.c_str());
+    if (code == 0) code = _decode_png(bytes, size, channels, out, w, h);
+    std::free(bytes);
+    return code;
+}
+
 _png_result _load_png24(const std::string& path, const char* ext, _rgb_image& image, std::string& name,
                         std::string& error) {
     unsigned char* out = nullptr;
@@ -21,12 +85,12 @@ _png_result _load_png24(const std::string& path, const char* ext, _rgb_image& im
     const std::string packed = file::getprj(path);
     if (!packed.empty()) {
         name = path;
-        code = lodepng_decode24(&out, &w, &h, reinterpret_cast<const unsigned char*>(packed.data()), packed.size());
+        code = _decode_png(reinterpret_cast<const u8*>(packed.data()), packed.size(), 3, &out, &w, &h);
     } else {
         const std::string resolved = ext ? file::get_path(path, ext, false, false) : file::get_path(path, false, false);
         if (resolved.empty()) return _png_result::not_found;
         name = resolved;
-        code = lodepng_decode24_file(&out, &w, &h, resolved.c_str());
+        code = _decode_png_file(resolved, 3, &out, &w, &h);
     }
     image.pixels.reset(out);
     if (code != 0) {
@@ -115,7 +179,7 @@ void _map_to_palette(const u8* rgb, u64 n, u8* out) {
     }
 }
 
-bool _pngsrf(const std::string& path, const std::string& name, i32* addr) {
+bool _pngsrf(const std::string& path, const std::string& name, i32* addr, bool replace) {
     _rgb_image image;
     std::string shown, error;
     const _png_result r = _load_png24(path, ".png", image, shown, error);
@@ -124,6 +188,7 @@ bool _pngsrf(const std::string& path, const std::string& name, i32* addr) {
         debug::r_log("Can't load " + shown + ": " + error);
         return false;
     }
+    if (replace && !_replace_srf(name)) return false;
     if (!_newsrf(image.w, image.h, name, addr)) return false;
     // Nothing between the creation and the writing requests memory, so the handle holds still.
     const surface_t* s = __surfaces.at(name);

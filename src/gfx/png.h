@@ -22,6 +22,16 @@ struct _rgb_image {
 
 enum class _png_result { ok, not_found, bad };
 
+// Decodes PNG bytes through lodepng into 8-bit RGB (channels 3) or RGBA (channels 4); lodepng's
+// error code, 0 when *out holds the image (released with std::free). An image whose header
+// announces more pixel data than its compressed data can inflate to is refused first with
+// lodepng's own "size doesn't match prediction" code: lodepng would reserve the announced size.
+unsigned _decode_png(const u8* png, std::size_t size, unsigned channels, unsigned char** out, unsigned* w,
+                     unsigned* h);
+// The same for a file on disk (lodepng's code 78 when it cannot be read).
+unsigned _decode_png_file(const std::string& path, unsigned channels, unsigned char** out, unsigned* w,
+                          unsigned* h);
+
 // Decodes path from the project data, else from the disk (resolved with ext when ext is not
 // null). name receives the name that messages use: path as given for packed files, the resolved
 // path for files on disk. On bad, error receives lodepng's error text; on not_found the path

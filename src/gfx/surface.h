@@ -67,12 +67,15 @@ void srfsize(const std::string& name, u32* w, u32* h);
 // less, else width + ":" + two digits per pixel.
 std::string expsrf();
 // Makes and registers surface name from a text form or a ".png" path; data loses its width part.
-bool _newsrf(std::string& data, const std::string& name, i32* addr);
-// Creates or replaces surface name from data; name, or "" on failure.
+// With replace, a surface of that name is deleted once the input has been read, so that a damaged
+// text or image leaves it in place.
+bool _newsrf(std::string& data, const std::string& name, i32* addr, bool replace = false);
+// Creates or replaces surface name from data; name, or "" on failure (the old surface kept when
+// the data cannot be read).
 std::string newsrf(const std::string& data, const std::string& name, i32 addr);
 // The same under _newsrfname().
 std::string newsrf(const std::string& data, i32 addr);
 // Makes and registers surface name from a PNG image mapped onto the current palette.
-bool _pngsrf(const std::string& path, const std::string& name, i32* addr);
+bool _pngsrf(const std::string& path, const std::string& name, i32* addr, bool replace = false);
 
 }  // namespace bramo::gfx

@@ -28,8 +28,8 @@ std::string expsrf() {
     return out;
 }
 
-bool _newsrf(std::string& data, const std::string& name, i32* addr) {
-    if (data.size() > 4 && data.compare(data.size() - 4, 4, ".png") == 0) return _pngsrf(data, name, addr);
+bool _newsrf(std::string& data, const std::string& name, i32* addr, bool replace) {
+    if (data.size() > 4 && data.compare(data.size() - 4, 4, ".png") == 0) return _pngsrf(data, name, addr, replace);
     const std::size_t colon = data.find(':');
     if (colon == std::string::npos) {
         debug::r_log("Couldn't make surface '" + name + "': data string is misformatted.");
@@ -55,15 +55,15 @@ bool _newsrf(std::string& data, const std::string& name, i32* addr) {
     // Digits past the last whole row have no pixels: they are dropped, never written past the
     // surface into the requests that follow it.
     data.resize(h * row);
+    if (replace && !_replace_srf(name)) return false;
     if (!_newsrf(static_cast<u32>(w), static_cast<u32>(h), name, addr)) return false;
     memory::write(static_cast<u32>(*addr), data, half);
     return true;
 }
 
 std::string newsrf(const std::string& data, const std::string& name, i32 addr) {
-    if (!_replace_srf(name)) return "";
     std::string copy = data;
-    return _newsrf(copy, name, &addr) ? name : "";
+    return _newsrf(copy, name, &addr, true) ? name : "";
 }
 
 std::string newsrf(const std::string& data, i32 addr) {

@@ -90,9 +90,17 @@ TEST_F(SurfaceText, ReplacementAutomaticNamesAndAddresses) {
     auto log = logged([] { EXPECT_EQ(gfx::newsrf("h1:2", "a", -1), "a"); });
     EXPECT_TRUE(has_line(log, " !! Surface 'a' already exists, deleting it."));
     EXPECT_EQ(picture(srf("a")), "2");
-    // A failed text still leaves the old surface deleted.
-    logged([] { EXPECT_EQ(gfx::newsrf("oops", "a", -1), ""); });
-    EXPECT_EQ(srf("a"), nullptr);
+    // A text or image that cannot be read leaves the old surface in place.
+    {
+        test::PngDir dir;
+        test::write_file("bad.png", "not a png");
+        for (const char* bad : {"oops", "h:00", "bad.png", "missing.png"}) {
+            log = logged([&] { EXPECT_EQ(gfx::newsrf(bad, "a", -1), "") << bad; });
+            EXPECT_FALSE(has_line(log, " !! Surface 'a' already exists, deleting it.")) << bad;
+            ASSERT_NE(srf("a"), nullptr) << bad;
+            EXPECT_EQ(picture(srf("a")), "2") << bad;
+        }
+    }
 
     logged([] { EXPECT_EQ(gfx::newsrf("h2:0123", 600), "1"); });
     u32 addr = 0;

@@ -1,0 +1,211 @@
+// Damaged PNG images given to every PNG reader: surfaces, palettes and glyph strips. None may
+// crash or read out of bounds, and a load that fails keeps what the name held before.
+#include <gtest/gtest.h>
+
+#include <lodepng.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gfx/fixture.h"
+#include "gfx/font.h"
+#include "gfx/palette.h"
+#include "gfx/png_fixture.h"
+#include "gfx/text.h"
+#include "support/mutate.h"
+
+using namespace bramo;
+using test::logged;
+
+namespace {
+
+// A w x h image of `channels` channels of `depth` bits, with pixels from the bytes 0, 1, 2, ...
+// scrambled, encoded in colour type `type`; interlaced when asked.
+std::string encode(unsigned w, unsigned h, LodePNGColorType type, unsigned depth, bool interlace) {
+    LodePNGState st;
+    lodepng_state_init(&st);
+    st.info_raw.colortype = type;
+    st.info_raw.bitdepth = depth;
+    st.info_png.color.colortype = type;
+    st.info_png.color.bitdepth = depth;
+    st.info_png.interlace_method = interlace ? 1 : 0;
+    st.encoder.auto_convert = 0;
+    if (type == LCT_PALETTE) {
+        for (unsigned i = 0; i < (1u << depth); ++i) {
+            lodepng_palette_add(&st.info_png.color, i * 40, 255 - i * 30, i * 7, 255);
+            lodepng_palette_add(&st.info_raw, i * 40, 255 - i * 30, i * 7, 255);
+        }
+    }
+    const std::size_t bytes = lodepng_get_raw_size(w, h, &st.info_raw);
+    std::vector<unsigned char> raw(bytes);
+    // Palette images only use indices their palette has: their pixel bytes stay at 0.
+    for (std::size_t i = 0; i < bytes; ++i) raw[i] = type == LCT_PALETTE ? 0 : static_cast<unsigned char>(i * 37 + 11);
+    unsigned char* out = nullptr;
+    std::size_t size = 0;
+    const unsigned err = lodepng_encode(&out, &size, raw.data(), w, h, &st);
+    lodepng_state_cleanup(&st);
+    EXPECT_EQ(err, 0u) << lodepng_error_text(err);
+    std::string png(reinterpret_cast<const char*>(out), size);
+    std::free(out);
+    return png;
+}
+
+// A strip of three glyphs on a white background, as RGBA.
+std::string strip() {
+    const char* rows[] = {"........", ".#.##.#.", ".#.#..#.", ".#.##.##"};
+    std::vector<unsigned char> px;
+    for (const char* r : rows)
+        for (const char* c = r; *c; ++c) px.insert(px.end(), {*c == '#' ? u8{0} : u8{255}, 255, 255, 255});
+    unsigned char* out = nullptr;
+    std::size_t size = 0;
+    EXPECT_EQ(lodepng_encode32(&out, &size, px.data(), 8, 4), 0u);
+    std::string png(reinterpret_cast<const char*>(out), size);
+    std::free(out);
+    return png;
+}
+
+class PngFuzz : public test::Gfx {
+protected:
+    std::vector<std::string> seeds() {
+        return {
+            test::PngDir::png_bytes(3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0xFFFFFF, 0x808080}),
+            encode(5, 3, LCT_RGBA, 8, false),
+            encode(9, 2, LCT_GREY, 1, false),
+            encode(3, 3, LCT_RGB, 16, true),
+            encode(4, 5, LCT_GREY_ALPHA, 8, true),
+            encode(6, 2, LCT_PALETTE, 2, false),
+            strip(),
+        };
+    }
+
+    // A damaged copy of one of the seeds: anywhere, or inside chunk data with the checksums
+    // made right again so that the damage reaches the decoder.
+    static std::string damaged(test::Mutator& m, const std::vector<std::string>& seeds) {
+        const std::string& seed = seeds[m.below(seeds.size())];
+        std::string png = m.damage(seed, 3, test::png_fields(seed));
+        if (m.below(4) != 0) test::png_fix_crcs(png);
+        return png;
+    }
+};
+
+TEST_F(PngFuzz, DamagedImagesAsSurfacesPalettesAndStrips) {
+    test::PngDir dir;
+    test::Mutator m(0x5EED0001u);
+    const std::vector<std::string> base = seeds();
+    logged([] { EXPECT_EQ(gfx::newsrf("h2:0123", "keep", -1), "keep"); });
+    const std::vector<u32> plt = gfx::palette();
+    int surfaces = 0, palettes = 0, fonts = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string png = damaged(m, base);
+        test::write_file("f.png", png);
+        // The header's size, read without decoding (a damaged header may announce any size).
+        unsigned w = 0, h = 0;
+        LodePNGState st;
+        lodepng_state_init(&st);
+        const bool header = lodepng_inspect(&w, &h, &st, reinterpret_cast<const unsigned char*>(png.data()),
+                                            png.size()) == 0;
+        lodepng_state_cleanup(&st);
+        SCOPED_TRACE("iteration " + std::to_string(i));
+
+        // A surface under a taken name: replaced when the image loads, kept when it does not.
+        std::string made;
+        logged([&] { made = gfx::newsrf("f.png", "keep", -1); });
+        if (made.empty()) {
+            ASSERT_NE(srf("keep"), nullptr) << "a failed load lost the surface it replaces";
+        } else {
+            ++surfaces;
+            ASSERT_TRUE(header);
+            EXPECT_EQ(srf("keep")->w, w);
+            EXPECT_EQ(srf("keep")->h, h);
+        }
+
+        // A palette from the image, or the palette as it was.
+        u16 n = 0;
+        logged([&] { n = gfx::palette("f.png"); });
+        if (n == 0) {
+            EXPECT_EQ(gfx::palette(), plt);
+        } else {
+            ++palettes;
+            logged([&] { gfx::palette(plt); });
+        }
+
+        // A glyph strip, drawn from when it loads.
+        std::string f;
+        logged([&] { f = gfx::newfnt_png("f.png", u"ABC\u20ACx", "strip", -1); });
+        if (!f.empty()) {
+            ++fonts;
+            logged([] {
+                gfx::font("strip");
+                gfx::target();
+                gfx::print(u"ABC\u20ACxyz", -3, -2);
+                gfx::print("ABCxyz", 1, 1);
+                gfx::font();
+                gfx::delfnt("strip");
+            });
+        }
+    }
+    // The damage left some images readable: the loaders' success paths ran too.
+    EXPECT_GT(surfaces, 0);
+    EXPECT_GT(palettes, 0);
+    EXPECT_GT(fonts, 0);
+}
+
+// Images whose header announces edge sizes, depths and colour types, over image data of a
+// size that rarely matches.
+TEST_F(PngFuzz, HeadersWithEdgeValues) {
+    test::PngDir dir;
+    test::Mutator m(0x5EED0002u);
+    const std::string good = test::PngDir::png_bytes(2, 2, {1, 2, 3, 4});
+    const u32 dims[] = {0, 1, 2, 255, 256, 65535, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
+    const u8 depths[] = {0, 1, 2, 4, 8, 16, 3, 255};
+    const u8 types[] = {0, 2, 3, 4, 6, 1, 7, 255};
+    for (int i = 0; i < 1000; ++i) {
+        std::string png = good;
+        // IHDR data: width, height, depth, colour type, compression, filter, interlace.
+        test::Mutator::put32(png, 16, dims[m.below(std::size(dims))], true);
+        test::Mutator::put32(png, 20, dims[m.below(std::size(dims))], true);
+        png[24] = static_cast<char>(depths[m.below(std::size(depths))]);
+        png[25] = static_cast<char>(types[m.below(std::size(types))]);
+        png[28] = static_cast<char>(m.below(3));
+        if (m.coin()) png = m.damage(png, 2, test::png_fields(png));
+        test::png_fix_crcs(png);
+        test::write_file("g.png", png);
+        SCOPED_TRACE("iteration " + std::to_string(i));
+        logged([&] {
+            if (!gfx::newsrf("g.png", "s", -1).empty()) gfx::delsrf("s");
+            gfx::palette("g.png");
+            if (!gfx::newfnt_png("g.png", u"ab", "g", -1).empty()) gfx::delfnt("g");
+        });
+    }
+}
+
+// A header announcing far more pixels than the image data can hold is refused before decoding
+// (the decoder would reserve the announced size first), with the decoder's size error, by every
+// PNG reader; the small image itself still loads.
+TEST_F(PngFuzz, HeaderLargerThanItsDataIsRefusedBeforeDecoding) {
+    test::PngDir dir;
+    const std::string good = test::PngDir::png_bytes(2, 2, {1, 2, 3, 4});
+    std::string big = good;
+    // 2^20 x 2^20 RGB pixels: three terabytes announced over a few bytes of data.
+    test::Mutator::put32(big, 16, 0x100000, true);
+    test::Mutator::put32(big, 20, 0x100000, true);
+    test::png_fix_crcs(big);
+    test::write_file("big.png", big);
+    test::write_file("good.png", good);
+    const std::string why = lodepng_error_text(91);
+    std::vector<std::string> log = logged([] { EXPECT_EQ(gfx::newsrf("big.png", "s", -1), ""); });
+    EXPECT_TRUE(has_line(log, "ERR Can't load " + file::get_path("big.png", false, false) + ": " + why));
+    log = logged([] { EXPECT_EQ(gfx::palette("big.png"), 0); });
+    EXPECT_TRUE(has_line(log, "ERR Can't load " + file::get_path("big.png", false, false) + " for palette generation: " + why));
+    log = logged([] { EXPECT_EQ(gfx::newfnt_png("big.png", u"a", "f", -1), ""); });
+    EXPECT_TRUE(has_line(log, "ERR Can't load " + file::get_path("big.png", false, false) + ": " + why));
+    // From the project data as well.
+    test::PngDir::pack({{"big.png", big}});
+    log = logged([] { EXPECT_EQ(gfx::newsrf("big.png", "s", -1), ""); });
+    EXPECT_TRUE(has_line(log, "ERR Can't load big.png: " + why));
+    logged([] { EXPECT_EQ(gfx::newsrf("good.png", "s", -1), "s"); });
+    EXPECT_EQ(picture(srf("s")), "00/00");
+}
+
+}  // namespace
