@@ -96,7 +96,7 @@ TEST_F(PngFuzz, DamagedImagesAsSurfacesPalettesAndStrips) {
     logged([] { EXPECT_EQ(gfx::newsrf("h2:0123", "keep", -1), "keep"); });
     const std::vector<u32> plt = gfx::palette();
     int surfaces = 0, palettes = 0, fonts = 0;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < test::fuzz_rounds(2000); ++i) {
         const std::string png = damaged(m, base);
         test::write_file("f.png", png);
         // The header's size, read without decoding (a damaged header may announce any size).
@@ -160,7 +160,7 @@ TEST_F(PngFuzz, HeadersWithEdgeValues) {
     const u32 dims[] = {0, 1, 2, 255, 256, 65535, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
     const u8 depths[] = {0, 1, 2, 4, 8, 16, 3, 255};
     const u8 types[] = {0, 2, 3, 4, 6, 1, 7, 255};
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < test::fuzz_rounds(1000); ++i) {
         std::string png = good;
         // IHDR data: width, height, depth, colour type, compression, filter, interlace.
         test::Mutator::put32(png, 16, dims[m.below(std::size(dims))], true);

@@ -5,15 +5,25 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace bramo::test {
 
+// Iterations of a fuzz loop: n, times BRAMO_FUZZ_SCALE when that is set, for a longer hunt by
+// hand; CI runs the fixed count.
+inline int fuzz_rounds(int n) {
+    const char* s = std::getenv("BRAMO_FUZZ_SCALE");
+    const long k = s ? std::strtol(s, nullptr, 10) : 1;
+    return k > 1 ? static_cast<int>(n * k) : n;
+}
+
 class Mutator {
 public:
-    explicit Mutator(std::uint32_t seed) : rng_(seed) {}
+    // BRAMO_FUZZ_SEED, when set, is added to the seed, for a hunt by hand over other inputs.
+    explicit Mutator(std::uint32_t seed) : rng_(seed + extra_seed()) {}
 
     // A value in [0, n) (0 when n is 0).
     std::size_t below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(rng_() % n); }
@@ -41,6 +51,11 @@ public:
     }
 
 private:
+    static std::uint32_t extra_seed() {
+        const char* s = std::getenv("BRAMO_FUZZ_SEED");
+        return s ? static_cast<std::uint32_t>(std::strtoul(s, nullptr, 10)) : 0;
+    }
+
     void one(std::string& s, const std::vector<std::size_t>& fields) {
         switch (below(8)) {
             case 0:  // bit flips
