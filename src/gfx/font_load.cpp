@@ -191,9 +191,18 @@ std::string newfnt_ttf(const std::string& path, int size, const std::string& nam
     std::vector<item_t> items;
     std::vector<u8> bits;
     std::size_t low = 0;
+    // The maps keep the first glyph of each 16-bit code, so a character whose code is taken is
+    // not rendered, and the walk ends once every code is taken. A damaged character map may
+    // announce billions of characters: the walk also ends after as many as Unicode has.
+    std::vector<bool> taken(0x10000, false);
+    u32 filled = 0, walked = 0;
     FT_UInt gi = 0;
-    for (FT_ULong code = FT_Get_First_Char(face.face, &gi); gi != 0; code = FT_Get_Next_Char(face.face, code, &gi)) {
+    for (FT_ULong code = FT_Get_First_Char(face.face, &gi); gi != 0 && filled < 0x10000 && walked < 0x110000;
+         code = FT_Get_Next_Char(face.face, code, &gi), ++walked) {
+        if (taken[code & 0xFFFF]) continue;
         if (!render(face.face, gi, code, shown)) continue;
+        taken[code & 0xFFFF] = true;
+        ++filled;
         const FT_GlyphSlot slot = face.face->glyph;
         glyph_t g = slot_glyph(slot);
         g.offset = static_cast<u32>(std::min<std::size_t>(bits.size(), 0xFFFFFFFFu));

@@ -2,6 +2,7 @@
 // glyph data when drawn, or lose the font a failed load would have replaced.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <tuple>
@@ -154,6 +155,54 @@ TEST_F(FontFuzz, DamagedTrueTypeFiles) {
     }
     std::filesystem::remove_all(dir);
     EXPECT_GT(made, 0);
+}
+
+// Big-endian bytes of v, n bytes wide.
+std::string be(u64 v, int n) {
+    std::string out;
+    for (int i = n - 1; i >= 0; --i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// The font file with its character map replaced by one Unicode (full repertoire) map of
+// many-to-one groups (start, end, glyph), placed at the end of the file.
+std::string with_cmap(std::string ttf, const std::vector<std::array<u32, 3>>& groups) {
+    std::string sub = be(13, 2) + be(0, 2) + be(16 + 12 * groups.size(), 4) + be(0, 4) + be(groups.size(), 4);
+    for (const auto& g : groups) sub += be(g[0], 4) + be(g[1], 4) + be(g[2], 4);
+    const std::string cmap = be(0, 2) + be(1, 2) + be(3, 2) + be(10, 2) + be(12, 4) + sub;
+    const u32 tables = (u32{static_cast<u8>(ttf[4])} << 8) | static_cast<u8>(ttf[5]);
+    for (u32 i = 0; i < tables; ++i) {
+        const std::size_t rec = 12 + 16 * i;
+        if (ttf.compare(rec, 4, "cmap") != 0) continue;
+        ttf.replace(rec + 8, 4, be(ttf.size(), 4));
+        ttf.replace(rec + 12, 4, be(cmap.size(), 4));
+        return ttf + cmap;
+    }
+    ADD_FAILURE() << "no cmap table";
+    return ttf;
+}
+
+// A damaged character map can announce billions of characters. Codes whose 16 bits are taken
+// are not rendered, and the walk ends once every code is taken or after as many characters as
+// Unicode has.
+TEST_F(FontFuzz, CharacterMapsOfBillionsOfCharactersEndTheWalk) {
+    const std::string ttf = test::read_file(MONO);
+    const std::filesystem::path dir = test::make_temp_dir("font_fuzz");
+    const std::string path = (dir / "many.ttf").string();
+    // Every code from 0x20 up: codes from 0x10000 on fill 0 to 0x1F, then all are taken.
+    test::write_file(path, with_cmap(ttf, {{0x20, 0xFFFFFFFFu, 36}}));
+    logged([&] { EXPECT_EQ(gfx::newfnt_ttf(path, 4, "all", -1), "all"); });
+    ASSERT_NE(named("all"), nullptr);
+    EXPECT_EQ(named("all")->wide.size(), 0x10000u);
+    check_glyphs(named("all"));
+    // Groups that never reach codes 0 to 0x1F of any 65536: the walk's own bound ends it.
+    std::vector<std::array<u32, 3>> groups;
+    for (u32 k = 0; k < 200; ++k) groups.push_back({k * 0x10000 + 0x20, k * 0x10000 + 0xFFFF, 36});
+    test::write_file(path, with_cmap(ttf, groups));
+    logged([&] { EXPECT_EQ(gfx::newfnt_ttf(path, 4, "most", -1), "most"); });
+    ASSERT_NE(named("most"), nullptr);
+    EXPECT_EQ(named("most")->wide.size(), 0x10000u - 0x20);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
