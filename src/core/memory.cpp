@@ -15,11 +15,31 @@ bool __shuttingdown = false;
 
 namespace {
 
-void* sys_alloc(std::size_t n) { return std::malloc(n); }
+// Zeroed pages from calloc are committed only when first used, so a large chunk that a game
+// never touches costs nothing.
+void* sys_alloc(std::size_t n) { return std::calloc(1, n); }
 void* sys_realloc(void* p, std::size_t n) { return std::realloc(p, n); }
 
 alloc_fn __alloc = &sys_alloc;
 realloc_fn __realloc = &sys_realloc;
+
+// Resizes a chunk buffer; bytes added at the end read as zero, since whatever the allocator left
+// there would otherwise reach scripts through peeks and surfaces, differently on every run.
+// Large growth takes fresh zeroed pages and copies, where clearing a reallocated tail would
+// commit every new page at once. Null on failure, the old buffer untouched.
+u8* resize_cleared(u8* data, u32 old_size, u32 size) {
+    constexpr u32 LARGE_GROWTH = 1u << 20;
+    if (size > old_size && size - old_size >= LARGE_GROWTH) {
+        u8* fresh = static_cast<u8*>(__alloc(size));
+        if (fresh == nullptr) return nullptr;
+        std::memcpy(fresh, data, old_size);
+        std::free(data);
+        return fresh;
+    }
+    u8* moved = static_cast<u8*>(__realloc(data, size));
+    if (moved != nullptr && size > old_size) std::memset(moved + old_size, 0, size - old_size);
+    return moved;
+}
 
 // The highest end among a chunk's requests, with the request that reaches it (null when none).
 const part_t* last_end(const chunk_t& c, u64* end) {
@@ -59,9 +79,6 @@ bool newchk(u32 size, const std::string& name) {
         debug::r_log("Could not create memory chunk '" + name + "': memory allocation failed.");
         return false;
     }
-    // Fresh bytes are cleared: whatever the allocator left there would otherwise reach scripts
-    // through peeks and through surfaces drawn from them, differently on every run.
-    std::memset(data, 0, std::max<std::size_t>(size, 1));
     auto c = std::make_unique<chunk_t>();
     c->name = name;
     c->data = data;
@@ -99,7 +116,7 @@ bool modchk(u32 size) {
         return false;
     }
     const auto old = reinterpret_cast<std::uintptr_t>(c->data);
-    u8* moved = static_cast<u8*>(__realloc(c->data, size));
+    u8* moved = resize_cleared(c->data, c->size, size);
     if (moved == nullptr) {
         debug::r_log("Failed to resize '" + c->name + "' to " + std::to_string(size) + " bytes.");
         return false;
@@ -109,7 +126,6 @@ bool modchk(u32 size) {
         c->data = moved;
         for (part_t& p : c->parts) *p.handle = moved + p.start;
     }
-    if (size > c->size) std::memset(moved + c->size, 0, size - c->size);
     c->size = size;
     return true;
 }

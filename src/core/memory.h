@@ -126,8 +126,9 @@ private:
     state::state_t* record_;  // the drawing-state record whose selection is restored
 };
 
-// Test seam: the allocator behind chunk buffers (std::malloc and std::realloc by default; a
-// replacement must hand out memory that std::free releases). Null restores the default.
+// Test seam: the allocator behind chunk buffers (a zeroing std::calloc and std::realloc by
+// default; a replacement alloc must hand out zeroed memory, and both must hand out memory that
+// std::free releases). Null restores the default.
 using alloc_fn = void* (*)(std::size_t);
 using realloc_fn = void* (*)(void*, std::size_t);
 void _set_allocator(alloc_fn alloc, realloc_fn resize);

@@ -96,16 +96,12 @@ TEST_F(Memory, AllocationFailureLeavesEverythingAsItWas) {
     EXPECT_TRUE(listed().empty());
 }
 
-// An allocator that hands out bytes full of leftovers, as a reused heap block would.
-void* dirty_alloc(std::size_t n) {
-    void* p = std::malloc(n);
-    if (p) std::memset(p, 0xAB, n);
-    return p;
-}
+// A resize that always moves and leaves leftovers in every byte past the old size, as a reused
+// heap block would.
 void* dirty_realloc(void* p, std::size_t n) {
-    // Moves like moving_realloc, with leftovers in every byte past the old size.
-    void* q = dirty_alloc(n);
+    void* q = std::malloc(n);
     if (q != nullptr) {
+        std::memset(q, 0xAB, n);
         std::memcpy(q, p, std::min(n, malloc_usable_size(p)));
         std::free(p);
     }
@@ -113,13 +109,21 @@ void* dirty_realloc(void* p, std::size_t n) {
 }
 
 TEST_F(Memory, NewAndGrownBytesReadAsZero) {
-    memory::_set_allocator(&dirty_alloc, &dirty_realloc);
+    memory::_set_allocator(nullptr, &dirty_realloc);
     ASSERT_TRUE(memory::newchk(8, "z"));
     for (u32 a = 0; a < 8; ++a) EXPECT_EQ(memory::peek(a), 0) << a;
     memory::poke(7, 0x11);
     ASSERT_TRUE(memory::modchk(64));
     EXPECT_EQ(memory::peek(7), 0x11);
     for (u32 a = 8; a < 64; ++a) EXPECT_EQ(memory::peek(a), 0) << a;
+
+    // Growth by megabytes takes fresh pages: the bytes and every handle come along.
+    memory::handle_t h = memory::reqchk(4, 4, "kept", true);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(memory::modchk(3u << 20));
+    EXPECT_EQ(*h, __state->chunk->data + 4);
+    EXPECT_EQ(memory::peek(7), 0x11);
+    for (u32 a : {64u, 4096u, (3u << 20) - 1}) EXPECT_EQ(memory::peek(a), 0) << a;
 }
 
 TEST_F(Memory, SelectionAffectsOnlyTheCurrentRecord) {
