@@ -6,30 +6,24 @@
 #include <vector>
 
 #include "core/time.h"
+#include "support/fake_clock.h"
 #include "support/program.h"
 
 using namespace bramo;
 
 namespace {
 
-// The fake clock: a tick counter that only moves when a test or a wait moves it.
-u32 now_ms = 0;
-std::vector<u32> waits;
-u32 fake_ticks() { return now_ms; }
-void fake_delay(u32 ms) {
-    waits.push_back(ms);
-    now_ms += ms;
-}
+// The shared fake clock's tick counter and recorded waits, under short names.
+u32& now_ms = test::fake_clock::now_ms;
+std::vector<u32>& waits = test::fake_clock::waits;
 
 class Time : public ::testing::Test {
 protected:
     void SetUp() override {
-        now_ms = 1000;
-        waits.clear();
+        test::fake_clock::install(1000);
         std::fill(std::begin(time::__real_frame_time_buffer), std::end(time::__real_frame_time_buffer), 0u);
         std::fill(std::begin(time::__frame_time_buffer), std::end(time::__frame_time_buffer), 0u);
         time::__ft_idx = 0;
-        time::_set_clock(&fake_ticks, &fake_delay);
         testing::internal::CaptureStdout();
         time::init_time();
         init_log_ = test::lines(testing::internal::GetCapturedStdout());

@@ -46,20 +46,8 @@ private:
     u64 s_;
 };
 
-class LifeFuzz : public test::Win {
+class LifeFuzz : public test::WinWithLua {
 protected:
-    void SetUp() override {
-        Win::SetUp();
-        lua::exe_args_lua(0, nullptr);
-        lua::__running = false;
-        logged([] { lua::init_lua(); });
-        ASSERT_TRUE(lua::__init);
-    }
-    void TearDown() override {
-        logged([] { lua::shutdown_lua(); });
-        lua::__running = false;
-        Win::TearDown();
-    }
 
     static bool live_handle(memory::handle_t h, const std::string& chunk, u64 bytes) {
         const auto it = memory::__chunks.find(chunk);

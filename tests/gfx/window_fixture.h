@@ -11,6 +11,7 @@
 #include "gfx/present.h"
 #include "gfx/window.h"
 #include "input/input.h"
+#include "lua/lua.h"
 
 namespace bramo::test {
 
@@ -55,6 +56,23 @@ protected:
     }
 
     static void native_size(const gfx::window_t* w, int* ww, int* wh) { SDL_GetWindowSize(w->sdl_window, ww, wh); }
+};
+
+// Windows with a fresh script state, for bindings and callbacks.
+class WinWithLua : public Win {
+protected:
+    void SetUp() override {
+        Win::SetUp();
+        lua::exe_args_lua(0, nullptr);
+        lua::__running = false;
+        logged([] { lua::init_lua(); });
+        ASSERT_TRUE(lua::__init);
+    }
+    void TearDown() override {
+        logged([] { lua::shutdown_lua(); });
+        lua::__running = false;
+        Win::TearDown();
+    }
 };
 
 }  // namespace bramo::test

@@ -15,20 +15,8 @@ using test::Win;
 
 namespace {
 
-class WinLua : public Win {
+class WinLua : public test::WinWithLua {
 protected:
-    void SetUp() override {
-        Win::SetUp();
-        lua::exe_args_lua(0, nullptr);
-        lua::__running = false;
-        logged([] { lua::init_lua(); });
-        ASSERT_TRUE(lua::__init);
-    }
-    void TearDown() override {
-        logged([] { lua::shutdown_lua(); });
-        lua::__running = false;
-        Win::TearDown();
-    }
     static std::vector<std::string> run(const std::string& code, int* status = nullptr) {
         int s = 0;
         auto log = logged([&] { s = lua::do_lua(code); });

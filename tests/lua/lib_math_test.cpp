@@ -6,26 +6,21 @@
 #include <vector>
 
 #include "core/time.h"
+#include "support/fake_clock.h"
 #include "lua/lua.h"
 
 using namespace bramo;
 
 namespace {
 
-u32 now_ms = 0;
-std::vector<u32> waits;
-u32 fake_ticks() { return now_ms; }
-void fake_delay(u32 ms) {
-    waits.push_back(ms);
-    now_ms += ms;
-}
+// The shared fake clock's tick counter and recorded waits, under short names.
+u32& now_ms = test::fake_clock::now_ms;
+std::vector<u32>& waits = test::fake_clock::waits;
 
 class MathBindings : public ::testing::Test {
 protected:
     void SetUp() override {
-        now_ms = 5000;
-        waits.clear();
-        time::_set_clock(&fake_ticks, &fake_delay);
+        test::fake_clock::install(5000);
         lua::exe_args_lua(0, nullptr);
         lua::__running = false;
         lua::init_lua();
