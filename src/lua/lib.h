@@ -27,6 +27,18 @@ extern const luaL_Reg lib_text[];
 extern const luaL_Reg lib_draw[];
 // Windows: newwin, delwin, window, flip, winspec.
 extern const luaL_Reg lib_window[];
+// Input: btn, btnp, btnr, btnv, inpnum, getinp, txtinp, mouse, ctrlr and their kin.
+extern const luaL_Reg lib_input[];
+// Audio: sounds, music, channels and volumes.
+extern const luaL_Reg lib_audio[];
+// GIF recording.
+extern const luaL_Reg lib_gif[];
+// Data banks.
+extern const luaL_Reg lib_bank[];
+// Steam and Discord.
+extern const luaL_Reg lib_services[];
+// Manual and help.
+extern const luaL_Reg lib_help[];
 
 // Every family in registration order, the runtime family first; ends with nullptr.
 extern const luaL_Reg* const __families[];

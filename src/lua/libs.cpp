@@ -12,6 +12,12 @@ const luaL_Reg* const __families[] = {
     lib_text,
     lib_draw,
     lib_window,
+    lib_input,
+    lib_audio,
+    lib_gif,
+    lib_bank,
+    lib_services,
+    lib_help,
     nullptr,
 };
 
