@@ -13,6 +13,10 @@ void console_print(const char* text, const char* separator) {
 
 void console_print(const std::string& text, const char* separator) { console_print(text.c_str(), separator); }
 
+void console_input(const char* text) {
+    if (!__console_open || text == nullptr) return;
+}
+
 void update_console() {}
 
 void shutdown_console() {}
