@@ -97,16 +97,19 @@ io_e _write_whole(const std::string& path, std::string_view bytes, int& err) {
     return write_ok && closed == 0 ? io_e::ok : io_e::write_failed;
 }
 
-void file(const std::string& name, const std::string& content) {
+bool file(const std::string& name, const std::string& content) {
     int err = 0;
     const io_e r = _write_whole((__path / name).string(), content, err);
     if (r == io_e::ok) {
         debug::log("Successfully wrote '" + name + "'.");
-    } else if (r == io_e::open_failed) {
+        return true;
+    }
+    if (r == io_e::open_failed) {
         debug::r_log("Could not create file '" + name + "': " + sys_text(err) + ".");
     } else {
         debug::r_log("Could not write file '" + name + "': " + sys_text(err) + ".");
     }
+    return false;
 }
 
 std::string file(const std::string& name) {

@@ -43,8 +43,9 @@ std::string desktop_path();
 void folder();
 
 // --- Files and folders ---
-// Writes `content` to the file `name` in the current folder, replacing it.
-void file(const std::string& name, const std::string& content);
+// Writes `content` to the file `name` in the current folder, replacing it; false (reported) when
+// the file could not be written.
+bool file(const std::string& name, const std::string& content);
 // The whole content of the file found for `name`, or empty with a warning.
 std::string file(const std::string& name);
 // The file `name` from the loaded project data when packed and not empty, else from the disk.
