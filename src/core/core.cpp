@@ -123,7 +123,3 @@ int run_main(int argc, char** argv) {
 }
 
 }  // namespace bramo
-
-void __discord_logger(int /*level*/, const char* message) {
-    bramo::debug::log(std::string("Discord: ") + (message ? message : ""));
-}

@@ -27,6 +27,3 @@ void export_bin(const std::string& name);
 int run_main(int argc, char** argv);
 
 }  // namespace bramo
-
-// Log hook kept for the Discord service; nothing installs it.
-void __discord_logger(int level, const char* message);

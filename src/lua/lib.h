@@ -43,6 +43,10 @@ extern const luaL_Reg lib_help[];
 // Every family in registration order, the runtime family first; ends with nullptr.
 extern const luaL_Reg* const __families[];
 
+// The Steam overlay bridge: calls the script's overlay callback, when one is kept, with the
+// overlay's state.
+void _lua_steamoverlay(bool active);
+
 // --- Building the environment ---
 // The whole environment of a fresh state: utilities and prelude, then every family.
 void llibs(lua_State* L);

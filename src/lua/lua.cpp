@@ -86,6 +86,7 @@ void close_state() {
     }
     if (__lua_depth == 0) lua_close(__l);
     __l = nullptr;
+    __ovrl_L = nullptr;
     __init = false;
 }
 

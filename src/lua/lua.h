@@ -19,6 +19,7 @@ extern bool __queued_reset;   // an engine reset asked for inside Lua, performed
 extern bool __in_lua;         // Lua code runs under the engine's protected call
 extern int __lua_depth;       // Lua frames active (protected calls and callbacks into Lua)
 extern std::string __loaded;  // name of the main script that run compiles
+extern lua_State* __ovrl_L;   // state of the Steam overlay callback; forgotten with the state
 
 // --- Life cycle (called by the core) ---
 // Keeps the command line for the script global EXE_ARGS (the pointers must outlive the program).
