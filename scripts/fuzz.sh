@@ -12,6 +12,27 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
+# One target, as started below for each: bash scripts/fuzz.sh --one TARGET (needs the build).
+if [ "${1:-}" = "--one" ]; then
+  t=$2
+  work="$FUZZ_OUT/$t"
+  mkdir -p "$work/corpus"
+  [ -d "$root/tests/fuzz/corpus/$t" ] && cp -r "$root/tests/fuzz/corpus/$t/." "$work/corpus/"
+  limits=(-rss_limit_mb=4096 -timeout=30 -print_final_stats=1 -artifact_prefix="$work/")
+  if [ "$FUZZ_SECONDS" -gt 0 ]; then limits+=(-max_total_time="$FUZZ_SECONDS"); else limits+=(-runs="$FUZZ_RUNS"); fi
+  if (cd "$work" && "$root/$FUZZ_BUILD/$t" "${limits[@]}" corpus > "$work/log.txt" 2>&1); then
+    execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/log.txt" | grep -o '[0-9]*$' || echo '?')
+    cov=$(grep -o 'cov: [0-9]*' "$work/log.txt" | tail -n 1 || true)
+    echo "fuzz $t: passed, $execs executions, $cov"
+    touch "$work/passed"
+  else
+    echo "fuzz $t: FAILED (see $work/log.txt)"
+    tail -n 40 "$work/log.txt"
+    exit 1
+  fi
+  exit 0
+fi
+
 seconds=20
 runs=-1
 jobs=$(nproc)
@@ -35,36 +56,17 @@ if [ ${#targets[@]} -eq 0 ]; then
   for src in tests/fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
 fi
 
-out=$(mktemp -d /tmp/bramo_fuzz_run.XXXXXX)
+export FUZZ_OUT=$(mktemp -d /tmp/bramo_fuzz_run.XXXXXX)
+export FUZZ_SECONDS=$seconds FUZZ_RUNS=$runs FUZZ_BUILD=$build
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export SDL_AUDIODRIVER=dummy
 
-run_one() {
-  local t=$1 work="$out/$1"
-  mkdir -p "$work/corpus"
-  [ -d "$root/tests/fuzz/corpus/$t" ] && cp -r "$root/tests/fuzz/corpus/$t/." "$work/corpus/"
-  local limits=(-rss_limit_mb=4096 -timeout=30 -print_final_stats=1 -artifact_prefix="$work/")
-  if [ "$seconds" -gt 0 ]; then limits+=(-max_total_time="$seconds"); else limits+=(-runs="$runs"); fi
-  if (cd "$work" && "$root/$build/$t" "${limits[@]}" corpus > "$work/log.txt" 2>&1); then
-    local execs cov
-    execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/log.txt" | grep -o '[0-9]*$' || echo '?')
-    cov=$(grep -o 'cov: [0-9]*' "$work/log.txt" | tail -n 1 || true)
-    echo "fuzz $t: passed, $execs executions, $cov"
-  else
-    echo "fuzz $t: FAILED (see $work/log.txt)"
-    tail -n 40 "$work/log.txt"
-    return 1
-  fi
-}
-export -f run_one
-export out root build seconds runs
-
 status=0
 # The shader target needs a display; the others do not mind one.
 printf '%s\n' "${targets[@]}" | xvfb-run -a -s "-screen 0 1280x1024x24" \
-  xargs -P "$jobs" -I{} bash -c 'run_one {}' || status=1
-passed=$(grep -l "Done" "$out"/*/log.txt 2>/dev/null | wc -l || true)
+  xargs -P "$jobs" -I{} bash scripts/fuzz.sh --one {} || status=1
+passed=$(find "$FUZZ_OUT" -name passed | wc -l)
 echo "$passed passed, $(( ${#targets[@]} - passed )) failed"
-[ $status -eq 0 ] && rm -rf "$out" || echo "Fuzz output kept in $out"
+if [ $status -eq 0 ]; then rm -rf "$FUZZ_OUT"; else echo "Fuzz output kept in $FUZZ_OUT"; fi
 exit $status
