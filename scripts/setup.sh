@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config make
   libsdl2-dev libluajit-5.1-dev libfreetype-dev libglew-dev zlib1g-dev
   liblodepng-dev libmpg123-dev libgtest-dev libbenchmark-dev
-  libx11-dev libxtst-dev libgif-dev lame
+  libx11-dev libxtst-dev libgif-dev lame clang libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core binutils python3
 )
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds bramo with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test headless: under Xvfb, with SDL's dummy audio driver.
+# and runs every test headless: under Xvfb, with SDL's dummy audio driver; then a short run of
+# every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -16,5 +17,7 @@ export SDL_AUDIODRIVER=dummy
 # them would drown the engine's own findings.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-cd "$build"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" --timeout 300
+(cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" --timeout 300)
+
+# A short run of every fuzz target on its seeds, after the tests.
+bash scripts/fuzz.sh --seconds "${BRAMO_FUZZ_SECONDS:-20}"
