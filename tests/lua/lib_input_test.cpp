@@ -163,6 +163,25 @@ TEST_F(InputLua, ButtonsByPlayerArgument) {
     EXPECT_TRUE(holds("inpnum('c:a') == 1207959552 and inpnum('k:anypress') == 268435521 and inpnum('') == 0"));
 }
 
+TEST_F(InputLua, HeldPressedReleasedAndValuePerPlayer) {
+    static u8 keys[SDL_NUM_SCANCODES] = {};
+    input::__keyboard_state = [](int* n) -> const u8* {
+        *n = SDL_NUM_SCANCODES;
+        return keys;
+    };
+    run("defbtn('go', 0, 'k:a') defbtn('go', 1, 'k:b')");
+    keys[SDL_SCANCODE_B] = 1;
+    frame();
+    EXPECT_TRUE(holds("btn('go', 1) and btnp('go', 1) and not btnr('go', 1) and btnv('go', 1) == 1"));
+    EXPECT_TRUE(holds("not btn('go') and not btnp('go', 0) and btnv('go') == 0"));
+    keys[SDL_SCANCODE_B] = 0;
+    keys[SDL_SCANCODE_A] = 1;
+    frame();
+    EXPECT_TRUE(holds("btnr('go', 1) and not btn('go', 1) and btnp('go')"));
+    keys[SDL_SCANCODE_A] = 0;
+    input::__keyboard_state = [](int* n) { return SDL_GetKeyboardState(n); };
+}
+
 TEST_F(InputLua, QuitAndQuitting) {
     EXPECT_TRUE(holds("quitting() == false"));
     EXPECT_EQ(run("quit()"), std::vector<std::string>{"  . Quitting required."});
@@ -171,13 +190,14 @@ TEST_F(InputLua, QuitAndQuitting) {
 }
 
 TEST_F(InputLua, MouseWords) {
+    // Without a window the pointer stays put (other tests share the display).
+    EXPECT_EQ(results("mouse('setpos', 3, 4)"), 0);
     ASSERT_TRUE(make("w", 32, 32));
     EXPECT_TRUE(holds("mouse('lock') == false and mouse('global') == false and mouse('show') == true"));
     run("mouse('show', false) mouse('global', 1)");
     EXPECT_TRUE(holds("mouse('show') == false and mouse('global') == true"));
     run("mouse('global', nil)");
     EXPECT_TRUE(holds("mouse('global') == false"));
-    EXPECT_EQ(results("mouse('setpos', 3, 4)"), 0);
     EXPECT_TRUE(first_error_is("mouse()", "Please use a valid specification for mouse() call."));
     EXPECT_TRUE(first_error_is("mouse('setpos')", "'setpos' is not a valid specification to get."));
     EXPECT_TRUE(first_error_is("mouse('Lock', true)", "'Lock' is not a valid specification to set."));
