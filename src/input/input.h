@@ -103,6 +103,7 @@ void _close_controller(int id);
 // Translates named controller elements for the player's game controller.
 void _bind_controller_inputs(player_t& player, button_t& button);
 void _bind_controller_inputs(player_t& player);
+// Number of open controllers, and their ids in registry order.
 int ctrlr_count();
 std::vector<int> ctrlr_list();
 // SDL's name of an open controller; "unnamed controller" or "not connected".
@@ -141,10 +142,13 @@ extern int __mouse_last_x, __mouse_last_y;  // mouse position of the previous ev
 extern const u8* (*__keyboard_state)(int* numkeys);
 
 // --- Mouse settings ---
+// Relative mode (SDL's own state).
 void mouse_lock(bool on);
 bool mouse_lock();
+// Global mode: the position comes from the desktop pointer, with or without focus.
 void mouse_global(bool on);
 bool mouse_global();
+// Cursor visibility (SDL's own state).
 void mouse_show(bool shown);
 bool mouse_show();
 // Moves the pointer to a screen pixel of the current window.
