@@ -124,7 +124,14 @@ void BM_Present(benchmark::State& st) {
     for (auto _ : st) gfx::flip_all();
     st.SetItemsProcessed(static_cast<i64>(st.iterations()));
 }
-BENCHMARK(BM_Present)->Args({3, 0})->Args({3, 1})->Args({5, 0})->Args({5, 1})->Unit(benchmark::kMicrosecond);
+// Wall time: the X server's share of a presentation is not spent on this thread.
+BENCHMARK(BM_Present)
+    ->Args({3, 0})
+    ->Args({3, 1})
+    ->Args({5, 0})
+    ->Args({5, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // The same frames through SDL's software renderer on a native window of the same size, as
 // windows were presented before: the reference for the one-pass figures.
@@ -156,6 +163,7 @@ BENCHMARK(BM_PresentRenderer)
     ->Args({3, 1})
     ->Args({5, 0})
     ->Args({5, 1})
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
 // A frame of a game at scale 3: clear, 1,000 8 x 8 sprites with transparent pixels, present, and
@@ -180,7 +188,7 @@ void BM_GameLoop1000Sprites(benchmark::State& st) {
     input::shutdown_input();
     st.counters["frames/s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_GameLoop1000Sprites)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameLoop1000Sprites)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -149,12 +149,16 @@ bool place(window_t* win, SDL_Surface* out, present_cache_t& c) {
     return true;
 }
 
+// Factors compare equal when both are NaN too: "fixed" keeps whatever factors it was given, and a
+// NaN must not make every frame work the placement out again.
+bool same_factor(double a, double b) { return a == b || (a != a && b != b); }
+
 bool same_place(const present_cache_t& c, const window_t* win, const SDL_Surface* out) {
     const u32 ow = win->overlay != nullptr ? win->overlay->w : 0;
     const u32 oh = win->overlay != nullptr ? win->overlay->h : 0;
     return out->userdata == &c && c.out_w == out->w && c.out_h == out->h && c.format == out->format->format &&
            c.sw == win->screen->w && c.sh == win->screen->h && c.ow == ow && c.oh == oh && c.scrmode == win->scrmode &&
-           c.sx == win->scale_x && c.sy == win->scale_y;
+           same_factor(c.sx, win->scale_x) && same_factor(c.sy, win->scale_y);
 }
 
 // Pixels of another layout than 32 bits with 8 bits per colour (deep or shallow X visuals) are

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
@@ -252,10 +253,19 @@ TEST(Present, OnePassScalesAndComposesThroughTheAxisMaps) {
     const std::vector<blit_case> cases = {
         {"whole-number scale between margins", "12/34", {-1, 0, 0, 1, 1, -1}, {-1, 0, 0, 1, 1}, nullptr, {}, {},
          "....../.1122./.1122./.3344./.3344."},
+        {"scale 2, wider than one group of four", "12345", {0, 0, 1, 1, 2, 2, 3, 3, 4, 4}, {0}, nullptr, {}, {},
+         "1122334455"},
+        {"scale 5, wider than one group of four", "123456",
+         {0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5}, {0}, nullptr, {},
+         {}, "111112222233333444445555566666"},
         {"uneven runs", "1234", {0, 1, 1, 3, 3, 3}, {0, 0}, nullptr, {}, {}, "122444/122444"},
         {"map entries past the picture show nothing", "12", {0, 7, 1, -5}, {0, 5}, nullptr, {}, {}, "1.2./...."},
         {"overlay of another size, index 0 see-through", "1234/5678", {0, 1, 2, 3}, {0, 1}, "06", {0, 0, 1, 1},
          {0, 0}, "1266/5666"},
+        {"overlay placed as the screen, whole-number scale", "12/34", {0, 0, 1, 1}, {0, 0, 1, 1}, "05/60",
+         {0, 0, 1, 1}, {0, 0, 1, 1}, "1155/1155/6644/6644"},
+        {"overlay placed as the screen, uneven runs", "12/34", {0, 1, 1}, {0, 1}, "05/60", {0, 1, 1}, {0, 1},
+         "155/644"},
         {"overlay rows change while the screen row stays", "12", {0, 1}, {0, 0}, "09/90", {0, 1}, {0, 1},
          "19/92"},
     };
@@ -374,6 +384,7 @@ TEST_F(Win, OnePassShowsWhatTheRendererShows) {
         {"fixed 2.5 by 1.5", 40, 30, 110, 50, "fixed", 2.5, 1.5, 0, 0},
         {"fixed 0.7 by 3.3", 40, 30, 33, 101, "fixed", 0.7, 3.3, 0, 0},
         {"fixed with factors of 0", 40, 30, 50, 40, "fixed", 0, 0, 0, 0},
+        {"fixed with factors that are not numbers", 40, 30, 50, 40, "fixed", NAN, NAN, 0, 0},
         {"resize rule", 41, 29, 82, 58, "resize", 2, 2, 0, 0},
         {"intscale, smaller overlay", 40, 30, 130, 100, "intscale", 0, 0, 17, 9},
         {"scale, larger overlay", 40, 30, 101, 77, "scale", 0, 0, 80, 61},
