@@ -99,12 +99,13 @@ bool probe(SDL_Renderer* r, SDL_Surface* out, u32 pw, u32 ph, bool blend, std::v
         SDL_RenderCopy(r, t.get(), nullptr, nullptr);
         SDL_RenderFlush(r);
         // Every covered row (column) shows the same thing: read the first one that shows any.
+        const SDL_PixelFormat* f = out->format;  // 8 bits per colour: see fast_format
         const auto at = [&](int x, int y) {
             const u32 v = *reinterpret_cast<const u32*>(static_cast<const u8*>(out->pixels) +
                                                        static_cast<std::ptrdiff_t>(y) * out->pitch + x * 4);
-            u8 cr = 0, cg = 0, cb = 0;
-            SDL_GetRGB(v, out->format, &cr, &cg, &cb);
-            return static_cast<i32>((static_cast<u32>(cr) << 16) | (static_cast<u32>(cg) << 8) | cb) - 1;
+            const u32 rgb = (((v & f->Rmask) >> f->Rshift) << 16) | (((v & f->Gmask) >> f->Gshift) << 8) |
+                            ((v & f->Bmask) >> f->Bshift);
+            return static_cast<i32>(rgb) - 1;
         };
         const int lines = across ? out->h : out->w;
         const int len = across ? out->w : out->h;
