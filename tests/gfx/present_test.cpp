@@ -437,3 +437,23 @@ TEST_F(Win, OnePassShowsWhatTheRendererShows) {
     });
     EXPECT_EQ(compare_with_renderer(w), "") << "fullscreen";
 }
+
+// A window without pixels of its own to write (re-made for OpenGL, with no shader) reports the
+// failure as a lock failure and shows nothing; made plain again, it is presented as before.
+TEST_F(Win, WindowWithoutItsPixelsReportsTheFailure) {
+    logged([] { gfx::palette(PLT, 8); });
+    ASSERT_TRUE(make("w", 2, 1, 1.0, "fixed", "fixed"));
+    gfx::_srfpixels(win("w")->screen)[1] = 3;
+    __frames = 0;
+    gfx::__before_present = read_frame;
+    logged([] { gfx::_remake_window(SDL_WINDOW_OPENGL, false); });
+    const auto log = logged([] { gfx::flip(); });
+    EXPECT_TRUE(std::find(log.begin(), log.end(), "ERR Could not lock SDL texture for writing.") != log.end());
+    EXPECT_EQ(__frames, 0);
+    logged([] {
+        gfx::_remake_window(SDL_WINDOW_OPENGL, true);
+        gfx::flip();
+    });
+    EXPECT_EQ(__frames, 1);
+    EXPECT_EQ(texels(__frame, 2, 1, 2), "03");
+}
