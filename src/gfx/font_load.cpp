@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/debug.h"
@@ -195,19 +196,28 @@ std::string newfnt_ttf(const std::string& path, int size, const std::string& nam
     // not rendered, and the walk ends once every code is taken. A damaged character map may
     // announce billions of characters: the walk also ends after as many as Unicode has.
     std::vector<bool> taken(0x10000, false);
+    // Characters that map to the same glyph of the face share one rendering and one bitmap: a
+    // face may map thousands of codes to a single large glyph.
+    std::unordered_map<FT_UInt, glyph_t> rendered;
     u32 filled = 0, walked = 0;
     FT_UInt gi = 0;
     for (FT_ULong code = FT_Get_First_Char(face.face, &gi); gi != 0 && filled < 0x10000 && walked < 0x110000;
          code = FT_Get_Next_Char(face.face, code, &gi), ++walked) {
         if (taken[code & 0xFFFF]) continue;
-        if (!render(face.face, gi, code, shown)) continue;
+        glyph_t g;
+        if (const auto seen = rendered.find(gi); seen != rendered.end()) {
+            g = seen->second;
+        } else {
+            if (!render(face.face, gi, code, shown)) continue;
+            const FT_GlyphSlot slot = face.face->glyph;
+            g = slot_glyph(slot);
+            g.offset = static_cast<u32>(std::min<std::size_t>(bits.size(), 0xFFFFFFFFu));
+            bits.resize(bits.size() + _glyph_bytes(g), 0);
+            pack(slot->bitmap, g.w, g.h, bits.data() + g.offset);
+            rendered.emplace(gi, g);
+        }
         taken[code & 0xFFFF] = true;
         ++filled;
-        const FT_GlyphSlot slot = face.face->glyph;
-        glyph_t g = slot_glyph(slot);
-        g.offset = static_cast<u32>(std::min<std::size_t>(bits.size(), 0xFFFFFFFFu));
-        bits.resize(bits.size() + _glyph_bytes(g), 0);
-        pack(slot->bitmap, g.w, g.h, bits.data() + g.offset);
         if (code < 256) ++low;
         items.push_back({code, g});
     }

@@ -62,6 +62,9 @@ unsigned _decode_png(const u8* png, std::size_t size, unsigned channels, unsigne
         const u64 bpp = lodepng_get_bpp(&st.info_png.color);
         if (announced_bytes(iw, ih, bpp, st.info_png.interlace_method != 0, limit) > limit) code = 91;
     }
+    // No image a game draws with needs more pixels than the largest screen, 16384 x 16384; a
+    // larger one would take gigabytes to decode from a few kilobytes of file.
+    if (code == 0 && u64{iw} * ih > _png_max_pixels) code = 92;
     lodepng_state_cleanup(&st);
     if (code != 0) return code;
     return channels == 4 ? lodepng_decode32(out, w, h, png, size) : lodepng_decode24(out, w, h, png, size);

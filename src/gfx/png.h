@@ -22,10 +22,15 @@ struct _rgb_image {
 
 enum class _png_result { ok, not_found, bad };
 
+// The most pixels a PNG image may hold: 16384 x 16384.
+constexpr u64 _png_max_pixels = u64{16384} * 16384;
+
 // Decodes PNG bytes through lodepng into 8-bit RGB (channels 3) or RGBA (channels 4); lodepng's
 // error code, 0 when *out holds the image (released with std::free). An image whose header
 // announces more pixel data than its compressed data can inflate to is refused first with
 // lodepng's own "size doesn't match prediction" code: lodepng would reserve the announced size.
+// An image of more than _png_max_pixels pixels is refused with lodepng's code 92 ("too many
+// pixels") before decoding.
 unsigned _decode_png(const u8* png, std::size_t size, unsigned channels, unsigned char** out, unsigned* w,
                      unsigned* h);
 // The same for a file on disk (lodepng's code 78 when it cannot be read).

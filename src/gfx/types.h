@@ -2,6 +2,7 @@
 // Graphics records shared with the rest of the engine: the drawing-state records point at them,
 // and repointing a record reads a window's screen and a surface's size. Graphics owns these
 // records and adds its fields here; other areas read only what they need.
+#include <memory>
 #include <string>
 
 #include "core/memory.h"
@@ -15,6 +16,7 @@ namespace bramo::gfx {
 
 struct font_t;
 struct shader_t;
+struct present_cache_t;
 
 // A named image of one-byte palette indices, row by row with a stride of w, held in the memory
 // request name + "_srf". Every access dereferences pixels anew: the chunk's buffer may move.
@@ -35,8 +37,9 @@ enum class winmode_e : i32 { resize = 1, fullscreen = 2, borderless = 3, fixed =
 struct window_t {
     std::string name;
     SDL_Window* sdl_window = nullptr;
-    SDL_Renderer* renderer = nullptr;       // null on the shader path
-    SDL_Texture* screen_texture = nullptr;  // null on the shader path
+    // Renderer-path windows are presented straight into their own pixels: these stay null.
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* screen_texture = nullptr;
     winmode_e winmode = winmode_e::fixed;
     surface_t* screen = nullptr;
     surface_t* overlay = nullptr;  // belongs to the surface registry
@@ -49,6 +52,8 @@ struct window_t {
     i32 transparent = -1;  // colour-key palette index, -1 for none
     void (*on_close)(const std::string& name) = nullptr;
     shader_t* shader = nullptr;  // null on the renderer path
+    // Where the presentation last put the picture in the window's pixels (see present.cpp).
+    std::shared_ptr<present_cache_t> present;
 };
 
 // The 1x1 surface that a record without a window draws on: byte 0 of the reserved chunk.

@@ -64,20 +64,16 @@ window_t* make_record(const std::string& name, SDL_Window* sdl, winmode_e mode, 
 
 }  // namespace
 
-SDL_Renderer* _new_renderer(SDL_Window* sdl) {
-    // SDL's OpenGL renderer would turn the window into an OpenGL window, leave the context
+bool _new_frame(SDL_Window* sdl) {
+    // The presentation writes the window's own pixels. Were the framebuffer made by SDL through
+    // an OpenGL texture, the window would turn into an OpenGL window, leave the context
     // attributes at 2.1 compatibility and change the current context: re-creating a window by
-    // its flags (wintop, shader) and the 3.2 core contexts of shader windows would break. The
-    // software renderer draws into the window's own framebuffer, which must not be a GL texture
-    // either. It is chosen by index so that no render-driver hint can put the GL one back.
+    // its flags (wintop, shader) and the 3.2 core contexts of shader windows would break.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    int index = -1;
-    const int n = SDL_GetNumRenderDrivers();
-    for (int i = 0; i < n; ++i) {
-        SDL_RendererInfo info;
-        if (SDL_GetRenderDriverInfo(i, &info) == 0 && SDL_strcmp(info.name, "software") == 0) index = i;
-    }
-    return SDL_CreateRenderer(sdl, index, SDL_RENDERER_SOFTWARE);
+    SDL_Surface* s = SDL_GetWindowSurface(sdl);
+    if (s == nullptr) return false;
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    return true;
 }
 
 SDL_Window* _prenewwin(const std::string& name, u32 w, u32 h, double scale, const std::string& winmode,
@@ -131,30 +127,16 @@ bool newwin(const std::string& name, u32 w, u32 h, double scale, const std::stri
     winmode_e mode = winmode_e::fixed;
     window_ptr sdl(_prenewwin(name, w, h, scale, winmode, mode, 0));
     if (!sdl) return false;
-    renderer_ptr renderer(_new_renderer(sdl.get()));
-    if (!renderer) {
+    if (!_new_frame(sdl.get())) {
         const std::string why = SDL_GetError();
         sdl.reset();
         debug::r_log("Could not create renderer for '" + name + "' window: " + why);
         return false;
     }
-    texture_ptr texture(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                          static_cast<int>(w), static_cast<int>(h)));
-    if (!texture) {
-        const std::string why = SDL_GetError();
-        renderer.reset();
-        sdl.reset();
-        debug::r_log("Could not create texture for '" + name + "' window: " + why);
-        return false;
-    }
-    SDL_SetRenderDrawColor(renderer.get(), 0, 0, 0, 255);
-    SDL_RenderClear(renderer.get());
-    // A refused screen leaves nothing behind: the guards destroy the texture, renderer and window.
+    // A refused screen leaves nothing behind: the guard destroys the window.
     surface_t* screen = _newsrf_t(w, h, name + "_screen", &addr);
     if (screen == nullptr) return false;
     window_t* win = make_record(name, sdl.release(), mode, screen, scale, keep);
-    win->renderer = renderer.release();
-    win->screen_texture = texture.release();
     return _postnewwin(win, name, scrmode);
 }
 

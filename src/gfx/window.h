@@ -32,8 +32,9 @@ SDL_Window* _prenewwin(const std::string& name, u32 w, u32 h, double scale, cons
                        winmode_e& mode, u32 flags);
 // Registers and selects a finished window, applies its screen mode and plays the boot animation.
 bool _postnewwin(window_t* win, const std::string& title, const std::string& scrmode);
-// The renderer that renderer-path windows use (see window.cpp for the choice); null on failure.
-SDL_Renderer* _new_renderer(SDL_Window* sdl);
+// Readies the window's own pixels for the presentation of a renderer-path window, cleared to
+// black; false on failure (see window.cpp for why the framebuffer is not accelerated).
+bool _new_frame(SDL_Window* sdl);
 
 // Selection, deletion and closing
 // Makes the named window current; its screen becomes the draw target.

@@ -19,12 +19,6 @@ namespace bramo::gfx {
 
 namespace {
 
-// A render scale SDL can divide by: the stored factors of "fixed" may be 0, negative or NaN.
-float render_scale(double v) {
-    if (!(v >= 1.0 / 1024)) return 1.0f / 1024;
-    return static_cast<float>(std::min(v, 1024.0));
-}
-
 // The screen side that the "resize" rule gives for a native side: at least 1, at most the limit.
 u32 resize_side(i32 native, double scale) {
     const double q = static_cast<double>(native) / scale;
@@ -167,33 +161,10 @@ void _apply_scrmode() {
 }
 
 void _apply_scrmode(window_t* win) {
-    SDL_Renderer* r = win->renderer;
-    if (r == nullptr) return;  // a shader window sets its viewport at every frame
-    const int sw = win->screen != nullptr ? static_cast<int>(win->screen->w) : 0;
-    const int sh = win->screen != nullptr ? static_cast<int>(win->screen->h) : 0;
-    switch (win->scrmode) {
-        case 2:
-            SDL_RenderSetScale(r, 1.0f, 1.0f);
-            SDL_RenderSetIntegerScale(r, SDL_TRUE);
-            SDL_RenderSetLogicalSize(r, sw, sh);
-            break;
-        case 3:
-            SDL_RenderSetScale(r, 1.0f, 1.0f);
-            SDL_RenderSetIntegerScale(r, SDL_FALSE);
-            SDL_RenderSetLogicalSize(r, sw, sh);
-            break;
-        case 1:
-            SDL_RenderSetScale(r, 1.0f, 1.0f);
-            SDL_RenderSetLogicalSize(r, 0, 0);
-            SDL_RenderSetIntegerScale(r, SDL_FALSE);
-            break;
-        default:
-            SDL_RenderSetIntegerScale(r, SDL_FALSE);
-            SDL_RenderSetLogicalSize(r, 0, 0);
-            SDL_RenderSetScale(r, render_scale(win->scale_x), render_scale(win->scale_y));
-            break;
-    }
-    SDL_RenderClear(r);
+    // A renderer-path window places its picture at every presentation: forgetting the last
+    // placement makes the next one clear the window. A shader window sets its viewport at
+    // every frame.
+    win->present.reset();
 }
 
 void scrsize(u32 w, u32 h) {
@@ -209,16 +180,6 @@ void scrsize(u32 w, u32 h) {
         debug::r_log("Could not resize screen: width and height cannot be above " + std::to_string(MAX_WINDOW_SIDE) +
                      ".");
         return;
-    }
-    texture_ptr texture;
-    if (win->renderer != nullptr) {
-        texture.reset(SDL_CreateTexture(win->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                        static_cast<int>(w), static_cast<int>(h)));
-        if (!texture) {
-            debug::r_log(std::string("Attempt to resize screen failed - could not create new screen texture: ") +
-                         SDL_GetError());
-            return;
-        }
     }
     const auto held = memory::__chunks.find(old->chunk);
     if (held == memory::__chunks.end()) {
@@ -253,13 +214,9 @@ void scrsize(u32 w, u32 h) {
         state::reset_target(old);
         return;
     }
-    if (texture) {
-        _destroy(win->screen_texture);
-        win->screen_texture = texture.release();
-    }
     state::reset_target(old);
     _shader_feed_screensize(win, false);
-    // The renderer's logical size follows the new screen at once.
+    // The placement follows the new screen at once.
     _apply_scrmode(win);
 }
 
@@ -349,31 +306,8 @@ void _remake_window(u32 flags, bool remove) {
         if (win->shader != nullptr) _shader_rebind(win);
         return;
     }
-    win->renderer = _new_renderer(win->sdl_window);
-    if (win->renderer == nullptr) {
+    if (!_new_frame(win->sdl_window))
         debug::r_log("Could not create renderer for '" + win->name + "' window: " + SDL_GetError());
-        return;
-    }
-    const int sw = win->screen != nullptr ? static_cast<int>(win->screen->w) : 0;
-    const int sh = win->screen != nullptr ? static_cast<int>(win->screen->h) : 0;
-    win->screen_texture =
-        SDL_CreateTexture(win->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, sw, sh);
-    if (win->screen_texture == nullptr) {
-        const std::string why = SDL_GetError();
-        _destroy(win->renderer);
-        debug::r_log("Could not create texture for '" + win->name + "' window: " + why);
-        return;
-    }
-    if (win->overlay != nullptr) {
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-        win->overlay_texture =
-            SDL_CreateTexture(win->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                              static_cast<int>(win->overlay->w), static_cast<int>(win->overlay->h));
-        if (win->overlay_texture != nullptr) SDL_SetTextureBlendMode(win->overlay_texture, SDL_BLENDMODE_BLEND);
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    }
-    SDL_SetRenderDrawColor(win->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(win->renderer);
     _apply_scrmode(win);
 }
 

@@ -58,14 +58,6 @@ void winoverlay(const std::string& surface, u8 key) {
     surface_t* s = it->second;
     win->overlay = s;
     s->prot = true;
-    if (win->renderer != nullptr) {
-        // Nearest sampling: the overlay is stretched over the screen like the screen itself.
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-        win->overlay_texture = SDL_CreateTexture(win->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                                 static_cast<int>(s->w), static_cast<int>(s->h));
-        if (win->overlay_texture != nullptr) SDL_SetTextureBlendMode(win->overlay_texture, SDL_BLENDMODE_BLEND);
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    }
     win->overlay_key = key;
     debug::log("Set " + surface + " as overlay surface for " + win->name);
 }

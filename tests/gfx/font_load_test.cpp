@@ -269,4 +269,17 @@ TEST_F(FontLoad, FreeTypeErrorTextsComeFromItsOwnTable) {
     EXPECT_EQ(gfx::_ft_error_text(0xF7), "unknown FreeType error 247.");
 }
 
+// A face that maps 1118 codes to one glyph renders it once: every character points at the same
+// bitmap, and the font's data holds that bitmap alone.
+TEST_F(FontLoad, CharactersOfOneGlyphShareItsBitmap) {
+    const std::string path = std::string(BRAMO_SOURCE_DIR) + "/tests/fixtures/one_glyph_many_codes.ttf";
+    ASSERT_EQ(gfx::newfnt_ttf(path, 200, "one", -1), "one");
+    const gfx::font_t* f = named("one");
+    ASSERT_EQ(f->wide.size(), 1118u);
+    const gfx::glyph_t& a = f->wide.at(u'A');
+    EXPECT_GT(a.w, 100);
+    for (const auto& [code, g] : f->wide) EXPECT_EQ(g.offset, a.offset) << code;
+    EXPECT_EQ(f->size, gfx::_glyph_bytes(a));
+}
+
 }  // namespace

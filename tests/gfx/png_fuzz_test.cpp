@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <lodepng.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <string>
@@ -206,6 +207,40 @@ TEST_F(PngFuzz, HeaderLargerThanItsDataIsRefusedBeforeDecoding) {
     EXPECT_TRUE(has_line(log, "ERR Can't load big.png: " + why));
     logged([] { EXPECT_EQ(gfx::newsrf("good.png", "s", -1), "s"); });
     EXPECT_EQ(picture(srf("s")), "00/00");
+}
+
+// A valid image of more pixels than the largest screen is refused before decoding by every PNG
+// reader: 16385 x 16384 one-bit pixels are 33 KB of file and would be a gigabyte decoded.
+TEST_F(PngFuzz, ImagesOfMorePixelsThanTheLargestScreenAreRefused) {
+    test::PngDir dir;
+    const u32 w = 16385, h = 16384;
+    const std::string raw(static_cast<std::size_t>(h) * (1 + (w + 7) / 8), '\0');
+    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+    std::string idat(packed_size, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(idat.data()), &packed_size,
+                        reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 9),
+              Z_OK);
+    idat.resize(packed_size);
+    auto chunk = [](const std::string& type, const std::string& data) {
+        std::string c(4, '\0');
+        test::Mutator::put32(c, 0, static_cast<u32>(data.size()), true);
+        return c + type + data + std::string(4, '\0');
+    };
+    std::string header(13, '\0');
+    test::Mutator::put32(header, 0, w, true);
+    test::Mutator::put32(header, 4, h, true);
+    header[8] = 1;  // one-bit grey
+    std::string png = "\x89PNG\r\n\x1a\n" + chunk("IHDR", header) + chunk("IDAT", idat) + chunk("IEND", "");
+    test::png_fix_crcs(png);
+    test::write_file("huge.png", png);
+    const std::string path = file::get_path("huge.png", false, false);
+    const std::string why = lodepng_error_text(92);
+    std::vector<std::string> log = logged([] { EXPECT_EQ(gfx::newsrf("huge.png", "s", -1), ""); });
+    EXPECT_TRUE(has_line(log, "ERR Can't load " + path + ": " + why));
+    log = logged([] { EXPECT_EQ(gfx::palette("huge.png"), 0); });
+    EXPECT_TRUE(has_line(log, "ERR Can't load " + path + " for palette generation: " + why));
+    log = logged([] { EXPECT_EQ(gfx::newfnt_png("huge.png", u"a", "f", -1), ""); });
+    EXPECT_TRUE(has_line(log, "ERR Can't load " + path + ": " + why));
 }
 
 }  // namespace

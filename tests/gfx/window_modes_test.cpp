@@ -157,10 +157,6 @@ TEST_F(Win, ScreenSizeKeepsTheBytesTheAddressAndTheClips) {
         memory::chkinfo(&size, nullptr, nullptr);
     });
     EXPECT_GE(size, addr + 300 * 200);
-    int tw = 0, th = 0;
-    SDL_QueryTexture(w->screen_texture, nullptr, nullptr, &tw, &th);
-    EXPECT_EQ(tw, 300);
-    EXPECT_EQ(th, 200);
 }
 
 TEST_F(Win, ScreenSizeRefusesZeroAndHugeSides) {
@@ -206,8 +202,8 @@ TEST_F(Win, OnTopRemakesTheNativeWindowOnlyWhenItChanges) {
     EXPECT_EQ(y, 40);
     EXPECT_EQ(ww, 8);
     EXPECT_EQ(wh, 4);
-    EXPECT_NE(w->overlay_texture, nullptr);
-    EXPECT_NE(w->screen_texture, nullptr);
+    EXPECT_EQ(gfx::winoverlay(), "hud");
+    EXPECT_NE(SDL_GetWindowSurface(w->sdl_window), nullptr);
     EXPECT_EQ(gfx::_window_by_id(id_on), w);
     EXPECT_EQ(gfx::_window_by_id(id), nullptr);
     logged([] { gfx::wintop(false); });

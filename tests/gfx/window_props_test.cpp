@@ -74,14 +74,10 @@ TEST_F(Win, OverlayIsProtectedWhileSetAndReplaceable) {
     EXPECT_FALSE(srf("hud")->prot);
     EXPECT_TRUE(srf("b")->prot);
     EXPECT_EQ(win("main")->overlay_key, 3);
-    int tw = 0;
-    SDL_QueryTexture(win("main")->overlay_texture, nullptr, nullptr, &tw, nullptr);
-    EXPECT_EQ(tw, 4);
 
     log = logged([] { gfx::winoverlay("", 0); });
     EXPECT_TRUE(has(log, "  . Removed overlay on main"));
     EXPECT_EQ(gfx::winoverlay(), "");
-    EXPECT_EQ(win("main")->overlay_texture, nullptr);
     log = logged([] { gfx::delsrf("b"); });
     EXPECT_TRUE(has(log, "  . Deleted surface 'b'."));
     // Removing again is logged all the same.

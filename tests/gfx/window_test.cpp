@@ -283,15 +283,14 @@ TEST_F(Win, CloseEventOfAnUnknownWindowDoesNothing) {
     SDL_DestroyWindow(stranger);
 }
 
-// Renderer windows use SDL's software renderer with the window framebuffer unaccelerated, so
-// they never become OpenGL windows: the GL attributes stay those that shader windows ask for,
-// re-creating by flags works both ways, and a 3.2 core context can be made beside them.
+// Renderer windows are shown through their own unaccelerated pixels, so they never become
+// OpenGL windows: the GL attributes stay those that shader windows ask for, re-creating by flags
+// works both ways, and a 3.2 core context can be made beside them.
 TEST_F(Win, RendererWindowsLeaveOpenGLToShaderWindows) {
     ASSERT_TRUE(make("r", 16, 16));
     gfx::window_t* r = win("r");
-    SDL_RendererInfo info;
-    ASSERT_EQ(SDL_GetRendererInfo(r->renderer, &info), 0);
-    EXPECT_STREQ(info.name, "software");
+    EXPECT_EQ(SDL_GetRenderer(r->sdl_window), nullptr);
+    EXPECT_NE(SDL_GetWindowSurface(r->sdl_window), nullptr);
     EXPECT_FALSE(SDL_GetWindowFlags(r->sdl_window) & SDL_WINDOW_OPENGL);
     int profile = 0, major = 0, minor = 0;
     SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
@@ -301,12 +300,10 @@ TEST_F(Win, RendererWindowsLeaveOpenGLToShaderWindows) {
     EXPECT_EQ(major, 3);
     EXPECT_EQ(minor, 2);
 
-    // Adding the OpenGL flag re-creates the window without a renderer; removing it brings the
-    // renderer back with the screen mode.
+    // Adding the OpenGL flag re-creates the window without pixels of its own; removing it
+    // brings them back.
     logged([] { gfx::_remake_window(SDL_WINDOW_OPENGL, false); });
     EXPECT_TRUE(SDL_GetWindowFlags(r->sdl_window) & SDL_WINDOW_OPENGL);
-    EXPECT_EQ(r->renderer, nullptr);
-    EXPECT_EQ(r->screen_texture, nullptr);
 
     SDL_GLContext ctx = SDL_GL_CreateContext(r->sdl_window);
     ASSERT_NE(ctx, nullptr) << SDL_GetError();
@@ -323,8 +320,8 @@ TEST_F(Win, RendererWindowsLeaveOpenGLToShaderWindows) {
 
     logged([] { gfx::_remake_window(SDL_WINDOW_OPENGL, true); });
     EXPECT_FALSE(SDL_GetWindowFlags(r->sdl_window) & SDL_WINDOW_OPENGL);
-    ASSERT_NE(r->renderer, nullptr);
-    EXPECT_NE(r->screen_texture, nullptr);
+    EXPECT_NE(SDL_GetWindowSurface(r->sdl_window), nullptr);
+    EXPECT_EQ(SDL_GetRenderer(r->sdl_window), nullptr);
 
     // A second renderer window does not change them either.
     ASSERT_TRUE(make("r2", 8, 8));
