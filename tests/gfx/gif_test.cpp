@@ -12,6 +12,7 @@
 #include "gfx/draw_fixture.h"
 #include "gfx/fixture.h"
 #include "gfx/gif.h"
+#include "support/kwz.h"
 #include "support/program.h"
 
 namespace fs = std::filesystem;
@@ -466,6 +467,33 @@ TEST_F(Gif, FramesWithoutPixelsAreWrittenWithoutReadingAny) {
         EXPECT_EQ(images, 3u);
         EXPECT_EQ(at + 1, bytes.size());
     }
+}
+
+// The real program records frames drawn by a script and writes them; giflib reads them back.
+TEST(GifProgram, AScriptsRecordingDecodesFrameByFrame) {
+    const fs::path dir = make_temp_dir("gifprog");
+    const std::string script =
+        "newsrf(16, 8, 'c') target('c')\n"
+        "newgif(16, 8, 10, 0.1)\n"
+        "for k = 0, 4 do cls(k) pset(k, 1, 20) gifframe() end\n"
+        "endgif('anim', 3)\n"
+        "stop()\n";
+    ASSERT_TRUE(write_kwz(dir / "data.kwz", "main.lua", {{"main.lua", script}}));
+    const run_result r = run_program(dir);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("  . Done writing gif file anim.gif!"), std::string::npos);
+    const decoded_t d = decode(dir / "anim.gif");
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.w, 48);
+    EXPECT_EQ(d.h, 24);
+    ASSERT_EQ(d.frames.size(), 5u);
+    for (u8 k = 0; k < 5; ++k) {
+        std::vector<u8> frame(16 * 8, k);
+        frame[16 + k] = 20;
+        EXPECT_EQ(d.frames[k].delay, 10);
+        EXPECT_EQ(d.frames[k].canvas, expected_canvas(frame, 16, 8, 3, 34)) << "frame " << int(k);
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace
