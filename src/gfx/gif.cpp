@@ -33,9 +33,9 @@ u8 __chunkidx = 0;
 
 namespace {
 
-// The largest ring we ask the allocator for. Beyond this no machine gives the memory, and some
-// allocators end the program rather than answer null.
-constexpr u64 MAX_RING_BYTES = u64{1} << 40;
+// The largest ring asked of the allocator: 4 GiB, over a thousand frames of 1920 x 1080. A
+// request far beyond the machine's memory ends some allocators' programs rather than failing.
+constexpr u64 MAX_RING_BYTES = u64{1} << 32;
 
 // Slot of held frame i; the index arithmetic is unsigned 32-bit, so any i names some slot.
 u8* held_frame(i32 i) {

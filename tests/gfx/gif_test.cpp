@@ -140,10 +140,11 @@ TEST_F(Gif, RefusedStartsKeepTheRecordingThereWas) {
         {65535, 65535, 4294967295u,
          " !! Could not allocate memory for 4294967295 frames of size 65535 x 65535. Maybe try with a lower max "
          "frame count."},
-        // Terabytes: no allocator gives them.
-        {60000, 60000, 1000,
-         " !! Could not allocate memory for 1000 frames of size 60000 x 60000. Maybe try with a lower max frame "
-         "count."},
+        // Beyond the 4 GiB a ring may take.
+        {65535, 65535, 2,
+         " !! Could not allocate memory for 2 frames of size 65535 x 65535. Maybe try with a lower max frame count."},
+        {1024, 1024, 4097,
+         " !! Could not allocate memory for 4097 frames of size 1024 x 1024. Maybe try with a lower max frame count."},
     };
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.warning);
