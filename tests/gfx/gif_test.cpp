@@ -80,6 +80,81 @@ std::vector<int> expected_canvas(const std::vector<u8>& frame, u32 w, u32 h, u32
     return out;
 }
 
+// The images of a file as its bytes hold them: the descriptor's size, the minimum code size and
+// the data sub-blocks joined. Only the blocks this writer uses are known.
+struct raw_image_t {
+    int width = 0, height = 0, min_size = 0;
+    std::string data;
+};
+std::vector<raw_image_t> raw_images(const std::string& b) {
+    std::vector<raw_image_t> out;
+    if (b.size() < 13) return out;
+    std::size_t at = 13 + 3 * (std::size_t{2} << (static_cast<u8>(b[10]) & 7));
+    while (at < b.size() && b[at] != '\x3B') {
+        if (b[at] == '\x21') {  // extension: label, then sub-blocks
+            at += 2;
+            while (at < b.size() && b[at] != '\0') at += 1 + static_cast<u8>(b[at]);
+            ++at;
+            continue;
+        }
+        if (b[at] != '\x2C' || at + 11 > b.size()) return {};
+        raw_image_t im;
+        im.width = static_cast<u8>(b[at + 5]) | static_cast<u8>(b[at + 6]) << 8;
+        im.height = static_cast<u8>(b[at + 7]) | static_cast<u8>(b[at + 8]) << 8;
+        im.min_size = static_cast<u8>(b[at + 10]);
+        at += 11;
+        while (at < b.size() && b[at] != '\0') {
+            const std::size_t n = static_cast<u8>(b[at]);
+            im.data += b.substr(at + 1, n);
+            at += 1 + n;
+        }
+        ++at;
+        out.push_back(im);
+    }
+    return out;
+}
+
+// Reads an image's codes as a strict decoder does, tracking only the length of each string: true
+// when they give exactly width x height pixels and the end code comes last, with nothing but the
+// last byte's padding after it.
+bool strict_lzw(const raw_image_t& im, std::string* why) {
+    const u32 clear = 1u << im.min_size, end = clear + 1;
+    u32 size = im.min_size + 1, next = clear + 2;
+    i64 prev = -1, pixels = 0;
+    std::vector<i64> len(4096, 1);
+    std::size_t bit = 0;
+    const std::size_t bits = im.data.size() * 8;
+    while (bit + size <= bits) {
+        u32 code = 0;
+        for (u32 i = 0; i < size; ++i, ++bit) code |= ((static_cast<u8>(im.data[bit / 8]) >> (bit % 8)) & 1u) << i;
+        if (code == clear) {
+            size = im.min_size + 1;
+            next = clear + 2;
+            prev = -1;
+            continue;
+        }
+        if (code == end) {
+            const i64 want = static_cast<i64>(im.width) * im.height;
+            if (pixels != want) *why = std::to_string(pixels) + " pixels, not " + std::to_string(want);
+            else if (bits - bit >= 8) *why = std::to_string(bits - bit) + " bits after the end code";
+            return why->empty();
+        }
+        if (prev < 0) {
+            if (code >= clear) return *why = "first code " + std::to_string(code), false;
+            pixels += 1;
+        } else {
+            if (code > next) return *why = "code " + std::to_string(code) + " not yet defined", false;
+            const i64 l = code < next ? len[code] : len[prev] + 1;
+            if (next < 4096) len[next++] = len[prev] + 1;
+            if (next == (1u << size) && size < 12) ++size;
+            pixels += l;
+        }
+        prev = code;
+    }
+    *why = "no end code";
+    return false;
+}
+
 std::vector<u32> grey_palette(u32 n) {
     std::vector<u32> p;
     for (u32 i = 0; i < n; ++i) p.push_back(0xFF000000u | (i << 16) | ((255 - i) << 8) | (i * 7 & 0xFF));
@@ -410,6 +485,13 @@ TEST_F(Gif, NoisyFramesGrowTheCodeSizeAndResetTheDictionary) {
         ASSERT_TRUE(d.ok);
         ASSERT_EQ(d.frames.size(), 3u);
         for (int j = 0; j < 3; ++j) EXPECT_EQ(d.frames[j].canvas, expected_canvas(frames[j], 160, 120, 2, colours));
+        // Past the pixels, a strict reader finds clear codes at the size it reads them and the end.
+        const auto images = raw_images(read_file(path("noise.gif")));
+        ASSERT_EQ(images.size(), 3u);
+        for (const raw_image_t& im : images) {
+            std::string why;
+            EXPECT_TRUE(strict_lzw(im, &why)) << why;
+        }
     }
 }
 
