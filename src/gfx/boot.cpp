@@ -97,7 +97,8 @@ i32 rest_x(i32 cx, u32 m) { return m < 5 ? cx - 33 + 14 * static_cast<i32>(m) : 
 struct restore_t {
     std::vector<u32> palette;
     ~restore_t() {
-        gfx::palette(palette);
+        // Never empty after graphics start-up; an empty list would be reported as an error here.
+        if (!palette.empty()) gfx::palette(palette);
         gfx::delsrf(SHEET_NAME);
         time::reset_time();
     }
@@ -194,7 +195,9 @@ void boot_anim() {
     // Made, deleted and made again, so that a leftover sheet of an earlier run is replaced cleanly.
     gfx::newsrf(std::string(SHEET.data(), SHEET.size()), SHEET_NAME, -1);
     gfx::delsrf(SHEET_NAME);
-    gfx::newsrf(std::string(SHEET.data(), SHEET.size()), SHEET_NAME, -1);
+    // Without its sheet (no room in the current memory chunk, reported by newsrf) the animation
+    // would only repeat the spritesheet warning every frame.
+    if (gfx::newsrf(std::string(SHEET.data(), SHEET.size()), SHEET_NAME, -1).empty()) return;
     gfx::target();
     gfx::spritesheet(SHEET_NAME);
     u32 w = 0, h = 0;
