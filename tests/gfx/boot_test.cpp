@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <lua.hpp>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/time.h"
 #include "gfx/boot.h"
 #include "gfx/window_fixture.h"
+#include "lua/lua.h"
 #include "support/program.h"
 
 namespace bramo::test {
@@ -43,10 +45,10 @@ struct shot_t {
     std::vector<u8> sheet;  // the logo sheet while it exists
 };
 
-class Boot : public Win {
+class Boot : public WinWithLua {
 protected:
     void SetUp() override {
-        Win::SetUp();
+        WinWithLua::SetUp();
         __skip_boot = false;
         shots.clear();
         on_present = nullptr;
@@ -65,7 +67,7 @@ protected:
     }
     void TearDown() override {
         time::_set_clock(nullptr, nullptr);
-        Win::TearDown();
+        WinWithLua::TearDown();
     }
 
     static void push_event(Uint32 type, const gfx::window_t* w) {
@@ -210,6 +212,30 @@ TEST_F(Boot, AQuitRequestEndsItAfterThatFrame) {
         EXPECT_EQ(__state->camera_y, 4);
         EXPECT_EQ(time::t(), 0.0);
     }
+}
+
+// Under a running game the window's default close handler stops the game, which unwinds the
+// script out of newwin and out of the animation: the clean-up still runs on the way.
+TEST_F(Boot, ClosingTheWindowUnderAGameUnwindsTheScriptAndStillCleansUp) {
+    const std::vector<u32> mine = {0xFF112233, 0xFF445566};
+    logged([&] { gfx::palette(mine); });
+    schedule_clock::install({1.0, 2.0, 3.0});
+    on_present = [](gfx::window_t* w) {
+        if (shots.size() == 2) push_event(SDL_WINDOWEVENT, w);
+    };
+    lua::__running = true;
+    logged([] { lua::do_lua("newwin('main', 64, 40) reached = true"); });
+    on_present = nullptr;
+    EXPECT_EQ(shots.size(), 2u);
+    EXPECT_FALSE(lua::__running);
+    EXPECT_TRUE(input::quitting());
+    EXPECT_EQ(win("main"), nullptr);
+    EXPECT_EQ(gfx::palette(), mine);
+    EXPECT_EQ(gfx::__surfaces.count("__boot_sheet__"), 0u);
+    EXPECT_EQ(time::t(), 0.0);
+    lua_getglobal(lua::__l, "reached");
+    EXPECT_TRUE(lua_isnil(lua::__l, -1)) << "the script does not go on after newwin";
+    lua_pop(lua::__l, 1);
 }
 
 TEST_F(Boot, OnlyTheFirstWindowPlaysIt) {
