@@ -31,8 +31,10 @@ void record(bench::draw_setup& d, bool noise) {
         } else {
             for (u32 y = 0; y < H; ++y)
                 for (u32 x = 0; x < W; ++x) d.target_px[y * W + x] = static_cast<u8>(((x + k) / 16 + y / 16) % 4 + 1);
-            for (i32 b = 0; b < 6; ++b)
-                gfx::circfill(static_cast<i32>((k * (b + 2) * 3 + b * 40) % W), 40 + b * 20, 10, static_cast<u16>(8 + b));
+            for (i32 b = 0; b < 6; ++b) {
+                const i32 x = static_cast<i32>((k * (b + 2) * 3 + b * 40) % W);
+                gfx::circfill(x, 40 + b * 20, 10, static_cast<u16>(8 + b));
+            }
             gfx::rectfill(static_cast<i32>(k % W), 150, static_cast<i32>(k % W) + 30, 170, 20);
         }
         gfx::gifframe(0, 0);

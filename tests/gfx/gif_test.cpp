@@ -358,7 +358,8 @@ TEST_F(Gif, FileLayoutHeaderLoopAndDelays) {
     for (u8 k = 1; k <= 5; ++k) record(std::vector<u8>(256, k), 16, 16);
     std::vector<std::string> log;
     log = logged([&] { gfx::endgif(path("clip"), 2); });
-    ASSERT_EQ(log, (std::vector<std::string>{"  . palette bit depth: 6", "  . Done writing gif file " + path("clip.gif") + "!"}));
+    ASSERT_EQ(log, (std::vector<std::string>{"  . palette bit depth: 6",
+                                             "  . Done writing gif file " + path("clip.gif") + "!"}));
     const decoded_t d = decode(path("clip.gif"));
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.w, 32);
