@@ -519,6 +519,16 @@ TEST_F(Gif, RefusedWritesLeaveNoFile) {
     }
 }
 
+TEST_F(Gif, AFileThatCannotBeWrittenIsNotReportedAsWritten) {
+    // The name leads to a device that takes no bytes.
+    fs::create_symlink("/dev/full", dir_ / "full.gif");
+    ASSERT_TRUE(gfx::newgif(8, 8, 1, 0.03));
+    gfx::gifframe(0, 0);
+    const auto log = logged([&] { gfx::endgif(path("full"), 1); });
+    EXPECT_EQ(log, (std::vector<std::string>{"  . palette bit depth: 6",
+                                             " !! Failed to write gif file " + path("full.gif")}));
+}
+
 TEST_F(Gif, FramesWithoutPixelsAreWrittenWithoutReadingAny) {
     for (const auto& [w, h] : {std::pair<u32, u32>{0, 0}, {0, 5}, {7, 0}}) {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
