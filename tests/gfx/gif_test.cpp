@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -350,6 +352,29 @@ TEST_F(Gif, PlaybackWritesRawIndicesThroughCameraClipAndScale) {
         }
         EXPECT_EQ(got, c.picture);
     }
+}
+
+// Far-off positions and sizes at the ends of the 32-bit range never write outside the target.
+TEST(GifPlayback, ExtremeArgumentsStayInsideTheTarget) {
+    test_surface ts(24, 16, 0);
+    fresh_draw_state(&ts.srf);
+    ASSERT_TRUE(logged([] { gfx::newgif(10, 7, 2, 0.03); }).empty());
+    std::memset(gfx::__gif_buf, 9, 70);
+    gfx::gifframe(0, 0);
+    constexpr i32 lo = std::numeric_limits<i32>::min(), hi = std::numeric_limits<i32>::max();
+    const i32 values[] = {lo, lo + 1, -70000, -11, -1, 0, 1, 3, 10, 23, 70000, hi - 1, hi};
+    std::mt19937 rng(11);
+    const auto pick = [&] { return values[rng() % std::size(values)]; };
+    for (int k = 0; k < 4000; ++k) {
+        __state->camera_x = k % 3 == 0 ? pick() : 0;
+        __state->camera_y = k % 5 == 0 ? pick() : 0;
+        gfx::gifstream(pick(), pick(), pick());
+        gfx::gifstream(pick(), pick(), pick(), pick(), pick());
+        gfx::gifstream(pick(), pick(), pick(), pick(), pick(), pick(), pick(), pick(), pick());
+        gfx::gifframe(pick(), pick());
+    }
+    EXPECT_TRUE(ts.guards_intact());
+    logged([] { gfx::newgif(0, 0, 0, 0); });
 }
 
 TEST_F(Gif, FileLayoutHeaderLoopAndDelays) {
