@@ -58,6 +58,8 @@ local funcs = {
   newfnt = 5, delfnt = 2, font = 2, expfnt = 1, fntspec = 3, print = 5, bprint = 6, strwidth = 2,
   -- windows
   newwin = 9, delwin = 2, window = 2, flip = 2, winspec = 6,
+  -- GIF recording
+  newgif = 6, gifframe = 3, giflen = 1, gifstream = 11, endgif = 3,
 }
 -- Values that would wait: sleep and freeze get only those that wait nothing.
 local pause_values = { nil, true, false, 0, -1, -0.5, 2 ^ 31, 2 ^ 32, -2 ^ 32, 1e300, -1e300,
@@ -108,6 +110,16 @@ for round = 1, ROUNDS do
         if name == "newchk" or name == "modchk" then
           local v = args[1]
           if type(v) ~= "number" or v ~= v or v < 0 or v > 65536 then args[1] = 64 end
+        end
+        -- Rings of gigabytes are allowed too, and writing them takes long: sizes stay small.
+        if name == "newgif" then
+          for i = 1, 3 do
+            local v = args[i]
+            if type(v) == "number" and (v ~= v or v < 0 or v > 300) then args[i] = 40 end
+          end
+        end
+        if name == "endgif" and type(args[2]) == "number" and (args[2] ~= args[2] or args[2] > 4) then
+          args[2] = 2
         end
         try(name, f, args, n)
       end
