@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/boot.h"
 #include "gfx/fixture.h"
 #include "gfx/present.h"
 #include "gfx/window.h"
@@ -19,11 +20,15 @@ class Win : public Gfx {
 protected:
     void SetUp() override {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        // The first window of each test would play four seconds of start-up animation; its own
+        // tests turn it back on.
+        __skip_boot = true;
         Gfx::SetUp();
         input::reset_input();
     }
     void TearDown() override {
         gfx::__before_present = nullptr;
+        __skip_boot = false;
         Gfx::TearDown();
         input::reset_input();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

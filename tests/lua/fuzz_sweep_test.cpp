@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/core.h"
+#include "gfx/boot.h"
 #include "lua/lua.h"
 #include "support/program.h"
 
@@ -43,6 +44,8 @@ void lend_pcall() {
 // Child process body: start the engine, run the sweep with a seed, shut down; the exit status is
 // the count of faults (C++ exceptions), 100 when the sweep itself did not finish.
 void sweep(const std::string& code, long seed, int rounds) {
+    // Every first window would play four real seconds of start-up animation.
+    __skip_boot = true;
     init_bramo();
     lend_pcall();
     lua::do_lua("SEED = " + std::to_string(seed) + " ROUNDS = " + std::to_string(rounds));

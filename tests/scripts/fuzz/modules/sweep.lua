@@ -61,6 +61,8 @@ local funcs = {
   -- input (not mouse, which moves the display's shared pointer, nor quit, which ends the run)
   controls = 3, defbtn = 4, inpnum = 2, btn = 3, btnp = 3, btnr = 3, btnv = 3, btnclr = 3,
   getinp = 2, txtinp = 2, ctrlr = 4,
+  -- GIF recording
+  newgif = 6, gifframe = 3, giflen = 1, gifstream = 11, endgif = 3,
 }
 -- Values that would wait: sleep and freeze get only those that wait nothing.
 local pause_values = { nil, true, false, 0, -1, -0.5, 2 ^ 31, 2 ^ 32, -2 ^ 32, 1e300, -1e300,
@@ -111,6 +113,16 @@ for round = 1, ROUNDS do
         if name == "newchk" or name == "modchk" then
           local v = args[1]
           if type(v) ~= "number" or v ~= v or v < 0 or v > 65536 then args[1] = 64 end
+        end
+        -- Rings of gigabytes are allowed too, and writing them takes long: sizes stay small.
+        if name == "newgif" then
+          for i = 1, 3 do
+            local v = args[i]
+            if type(v) == "number" and (v ~= v or v < 0 or v > 300) then args[i] = 40 end
+          end
+        end
+        if name == "endgif" and type(args[2]) == "number" and (args[2] ~= args[2] or args[2] > 4) then
+          args[2] = 2
         end
         try(name, f, args, n)
       end
