@@ -58,47 +58,89 @@ void end_rule_b(play_t* p) {
     }
 }
 
-// A whole run of frames of one sound-effect channel: the per-frame step with the channel's state
-// held in locals. Ends early when the sound ends.
-void mix_sfx_run(play_t* p, int* sums, int n) {
-    sample_t* s = p->sample;
-    const u64 end = static_cast<u64>(s->frames) << 32;
-    const u64 inc = static_cast<u64>(s->step) * p->speed;
+// Frames [f, f + count) of one track with a fixed gain: the per-frame step of a channel without a
+// crossfade, its state in locals and its gain and pan chosen once. The caller has made sure the
+// track does not end before the last of these frames is read.
+template <bool Unity, int PanSign>
+u64 run_track(const sample_t* s, u64 pos, u64 inc, int g, const play_t* p, int* sums, int count) {
     const i16* data = s->data;
     const int svol = s->volume;
-    const int g = __sfx_volume;
-    const int cvol = p->volume;
+    const int cg = p->volume * g;
     const int pan = p->pan;
-    u64 pos = p->pos;
-    for (int f = 0; f < n; ++f) {
-        if (pos >= end) {
-            p->sample = nullptr;
-            break;
-        }
+    for (int f = 0; f < count; ++f) {
         const u64 k = pos >> 32;
         int l = (data[2 * k] * svol) >> 7;
         int r = (data[2 * k + 1] * svol) >> 7;
         pos += inc;
-        if (cvol >= 128) {
+        if constexpr (Unity) {
             l = (l * g) >> 7;
             r = (r * g) >> 7;
         } else {
-            l = (l * cvol * g) >> 14;
-            r = (r * cvol * g) >> 14;
+            l = (l * cg) >> 14;
+            r = (r * cg) >> 14;
         }
-        if (pan < 0) {
-            r = (r * (pan + 127)) >> 7;
-        } else if (pan > 0) {
-            l = (l * (127 - pan)) >> 7;
-        }
+        if constexpr (PanSign < 0) r = (r * (pan + 127)) >> 7;
+        if constexpr (PanSign > 0) l = (l * (127 - pan)) >> 7;
         sums[2 * f] += l;
         sums[2 * f + 1] += r;
-        if (pos >= end) {
-            p->sample = nullptr;
-            break;
+    }
+    return pos;
+}
+
+template <bool Unity>
+u64 run_track_pan(const sample_t* s, u64 pos, u64 inc, int g, const play_t* p, int* sums, int count) {
+    if (p->pan < 0) return run_track<Unity, -1>(s, pos, inc, g, p, sums, count);
+    if (p->pan > 0) return run_track<Unity, 1>(s, pos, inc, g, p, sums, count);
+    return run_track<Unity, 0>(s, pos, inc, g, p, sums, count);
+}
+
+// Frames [0, n) of a channel, the same as n calls of its one-frame step: runs of plain playback
+// in the fast loop, crossfades and the frames around them through the one-frame steps.
+void mix_channel(play_t* p, int* sums, int n) {
+    int f = 0;
+    while (f < n) {
+        if (p->music ? p->fade_ms != 0 : p->sample == nullptr) {
+            if (!p->music) return;  // idle from here on
+            _add_music_value(p, &sums[2 * f], &sums[2 * f + 1]);
+            ++f;
+            continue;
+        }
+        sample_t* s = p->sample;
+        if (s == nullptr) return;  // a silent music channel: nothing changes until a call does
+        const u64 end = static_cast<u64>(s->frames) << 32;
+        if (p->pos >= end) {
+            // Ends before anything is read: this frame is silent.
+            if (p->music) {
+                _add_music_value(p, &sums[2 * f], &sums[2 * f + 1]);
+            } else {
+                p->sample = nullptr;
+            }
+            ++f;
+            continue;
+        }
+        // Frames read before the end: the read of frame i happens at pos + i x inc.
+        const u64 inc = static_cast<u64>(s->step) * p->speed;
+        int count = n - f;
+        bool ends = false;
+        if (inc != 0) {
+            const u64 until_end = (end - p->pos - 1) / inc + 1;
+            if (until_end <= static_cast<u64>(count)) {
+                count = static_cast<int>(until_end);
+                ends = true;
+            }
+        }
+        const int g = p->music ? __music_volume : __sfx_volume;
+        p->pos = p->volume >= 128 ? run_track_pan<true>(s, p->pos, inc, g, p, sums + 2 * f, count)
+                                  : run_track_pan<false>(s, p->pos, inc, g, p, sums + 2 * f, count);
+        f += count;
+        if (ends) {
+            if (p->music) {
+                end_rule_a(p);
+            } else {
+                p->sample = nullptr;
+            }
         }
     }
-    p->pos = pos;
 }
 
 }  // namespace
@@ -194,22 +236,8 @@ void __mixer(void*, u8* stream, int len) {
     for (int start = 0; start < frames; start += BLOCK) {
         const int n = std::min(BLOCK, frames - start);
         std::memset(sums, 0, sizeof(int) * 2 * static_cast<size_t>(n));
-        for (play_t& p : __channels) {
-            if (p.speed == 0) continue;
-            if (!p.music) {
-                if (p.sample != nullptr) mix_sfx_run(&p, sums, n);
-                continue;
-            }
-            for (int f = 0; f < n; ++f) {
-                if (p.music) {
-                    _add_music_value(&p, &sums[2 * f], &sums[2 * f + 1]);
-                } else if (p.sample != nullptr) {
-                    _add_sfx_value(&p, &sums[2 * f], &sums[2 * f + 1]);
-                } else {
-                    break;
-                }
-            }
-        }
+        for (play_t& p : __channels)
+            if (p.speed != 0) mix_channel(&p, sums, n);
         i16* o = out + 2 * static_cast<size_t>(start);
         for (int i = 0; i < 2 * n; ++i) o[i] = static_cast<i16>(_soft_clip(sums[i]));
     }

@@ -238,6 +238,7 @@ TEST_F(Mixer, LongBuffersMatchTheFrameByFrameSteps) {
     sound s1 = sound::constant(3000, 0, 0);
     for (size_t i = 0; i < s1.v.size(); ++i) s1.v[i] = static_cast<i16>(static_cast<int>((i * 7919) % 30000) - 15000);
     sound s2 = sound::constant(700, 4000, 100);
+    sound s3 = sound::constant(50, -3000, 2000);
     auto setup = [&] {
         sfx_on(0, s1, 100, -40, 50000);
         sfx_on(1, s2, 128, 90, 65536 * 3 / 2);
@@ -245,6 +246,15 @@ TEST_F(Mixer, LongBuffersMatchTheFrameByFrameSteps) {
         m.loop = true;
         m.pan = 20;
         m.speed = 70000;
+        audio::play_t& q = music_on(3, &s3);  // a short track, then its queued one
+        q.next = &s2.s;
+        q.volume = 77;
+        audio::play_t& x = music_on(4, &s1);  // 30 % into a crossfade
+        x.fade_sample = &s2.s;
+        x.fade_ms = 100000;
+        x.fade_start = test::fake_clock::now_ms - 30000;
+        x.pan = -100;
+        sfx_on(5, s3).pos = u64{60} << 32;    // past its end
     };
     setup();
     const Frames out = mix(1500);
@@ -254,6 +264,9 @@ TEST_F(Mixer, LongBuffersMatchTheFrameByFrameSteps) {
         audio::_add_sfx_value(&audio::__channels[0], &l, &r);
         audio::_add_sfx_value(&audio::__channels[1], &l, &r);
         audio::_add_music_value(&audio::__channels[2], &l, &r);
+        audio::_add_music_value(&audio::__channels[3], &l, &r);
+        audio::_add_music_value(&audio::__channels[4], &l, &r);
+        audio::_add_sfx_value(&audio::__channels[5], &l, &r);
         ASSERT_EQ(out[f], std::make_pair(audio::_soft_clip(l), audio::_soft_clip(r))) << f;
     }
 }
