@@ -26,6 +26,7 @@ struct sound {
             v.push_back(static_cast<i16>(l));
             v.push_back(static_cast<i16>(r));
         }
+        v.shrink_to_fit();  // a read past the last frame is then a heap overflow the sanitizer sees
         s.data = v.empty() ? nullptr : v.data();
         s.frames = static_cast<u32>(frames.size());
         s.volume = 128;
