@@ -58,6 +58,9 @@ local funcs = {
   newfnt = 5, delfnt = 2, font = 2, expfnt = 1, fntspec = 3, print = 5, bprint = 6, strwidth = 2,
   -- windows
   newwin = 9, delwin = 2, window = 2, flip = 2, winspec = 6,
+  -- audio
+  newsfx = 4, newmus = 4, delsfx = 2, delmus = 2, sfxlen = 2, muslen = 2, sfxvol = 3, musvol = 3,
+  sfx = 6, music = 7, nxtmusic = 4, chnlfx = 4, chnlprog = 2, lockaudio = 1, unlockaudio = 1,
 }
 -- Values that would wait: sleep and freeze get only those that wait nothing.
 local pause_values = { nil, true, false, 0, -1, -0.5, 2 ^ 31, 2 ^ 32, -2 ^ 32, 1e300, -1e300,
@@ -122,6 +125,7 @@ for round = 1, ROUNDS do
   pcall(chunk, "")
   pcall(font)
   pcall(cd, "")
+  pcall(unlockaudio)
 end
 
 -- Call orders that matter: the current window, surface, font or chunk goes away (or moves) and
