@@ -4,11 +4,14 @@
 // stream's own rate; the mixer resamples through the sound's step.
 #include <mpg123.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <stdexcept>
+#include <vector>
 
 #include "audio/audio.h"
 #include "core/debug.h"
@@ -182,6 +185,10 @@ bool reset_decoder() {
 int decode_frames(span b, const frame_header& first, u64 skip, std::vector<i16>& pcm) {
     if (b.size() == 0) return 0;
     if (!reset_decoder()) return ERR_MEMORY;
+    // The decoder keeps its own copy of what it is fed; it goes when the stream closes.
+    struct closer {
+        ~closer() { mpg123_close(__mp3d); }
+    } close_after;
     // Fed in pieces: the decoder's input size is an int-sized count.
     for (const u8* p = b.begin; p < b.end;) {
         const size_t n = std::min<size_t>(static_cast<size_t>(b.end - p), 1u << 30);
@@ -215,6 +222,8 @@ int decode_frames(span b, const frame_header& first, u64 skip, std::vector<i16>&
         try {
             pcm.insert(pcm.end(), s, s + count);
         } catch (const std::bad_alloc&) {
+            return ERR_MEMORY;
+        } catch (const std::length_error&) {
             return ERR_MEMORY;
         }
     }
@@ -256,8 +265,10 @@ int _mp3_decode(const std::string& bytes, sample_t* s) {
     }
     std::vector<i16> pcm;
     try {
-        // Room for what the bytes can hold; a tag's count is not trusted with memory.
-        u64 estimate = (static_cast<u64>(b.size()) / first.bytes + 1) * per_frame;
+        // Room for what the bytes can hold, up to a first block; a tag's count and a stream of
+        // junk after one small frame are not trusted with memory. Longer music grows the buffer.
+        constexpr u64 FIRST_BLOCK = u64{1} << 24;
+        u64 estimate = std::min((static_cast<u64>(b.size()) / first.bytes + 1) * per_frame, FIRST_BLOCK);
         if (exact_known) estimate = std::min(estimate, exact);
         pcm.reserve(static_cast<size_t>(estimate));
     } catch (const std::bad_alloc&) {
