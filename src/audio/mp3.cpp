@@ -235,7 +235,8 @@ int decode_frames(span b, const frame_header& first, u64 skip, std::vector<i16>&
 int _mp3_decode(const std::string& bytes, sample_t* s) {
     *s = sample_t{};
     s->step = 0;
-    span b = skip_tags({reinterpret_cast<const u8*>(bytes.data()), reinterpret_cast<const u8*>(bytes.data()) + bytes.size()});
+    const u8* all = reinterpret_cast<const u8*>(bytes.data());
+    span b = skip_tags({all, all + bytes.size()});
     frame_header first{};
     const u8* start = b.size() > 0 ? find_frame(b, &first) : nullptr;
     if (start == nullptr) return 0;

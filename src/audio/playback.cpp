@@ -15,7 +15,9 @@ namespace bramo::audio {
 namespace {
 
 // Script numbers: NaN reads as 0, then the value is held inside [lo, hi].
-double clamp_num(double v, double lo, double hi) { return std::isnan(v) ? std::clamp(0.0, lo, hi) : std::clamp(v, lo, hi); }
+double clamp_num(double v, double lo, double hi) {
+    return std::isnan(v) ? std::clamp(0.0, lo, hi) : std::clamp(v, lo, hi);
+}
 
 sample_t* find(std::unordered_map<std::string, sample_t>& map, const std::string& name) {
     auto it = map.find(name);

@@ -237,7 +237,9 @@ TEST_F(Load, Mp3TagsAreSkippedAndTagsAloneLoadEmpty) {
     std::string body(300, '\xFF');
     std::string id3 = std::string("ID3\x03\x00\x00", 6) + std::string("\x00\x00\x02\x2C", 4) + body;
     std::string v1 = "TAG" + std::string(125, '\xFF');
-    auto le32 = [](u32 v) { return std::string{char(v & 255), char((v >> 8) & 255), char((v >> 16) & 255), char(v >> 24)}; };
+    auto le32 = [](u32 v) {
+        return std::string{char(v & 255), char((v >> 8) & 255), char((v >> 16) & 255), char(v >> 24)};
+    };
     const std::string items(40, '\xFF');
     const std::string ape_footer = "APETAGEX" + le32(2000) + le32(static_cast<u32>(items.size() + 32)) + le32(1) +
                                    le32(0x80000000u) + std::string(8, '\0');

@@ -111,7 +111,8 @@ TEST_F(Playback, SoundEffectForms) {
         EXPECT_EQ(audio::sfx("x", -1, 0, 0, 1), 255);  // refused before the lookup: no message
         EXPECT_EQ(audio::music("y", -1, false, 0, -2, 0), 255);
     });
-    EXPECT_EQ(log, (std::vector<std::string>{" !! Tried to play inexistant sfx 'x'.", " !! Tried to play inexistant sfx 'x'.",
+    EXPECT_EQ(log, (std::vector<std::string>{" !! Tried to play inexistant sfx 'x'.",
+                                              " !! Tried to play inexistant sfx 'x'.",
                                               " !! Tried to play inexistant music 'y'."}));
 }
 
@@ -211,7 +212,6 @@ TEST_F(Playback, NextTrack) {
     sound b = sound::constant(100, 1, 1);
     audio::sample_t* ta = add(audio::__music_map, "a", a);
     audio::sample_t* tb = add(audio::__music_map, "b", b);
-    std::string warn;
     const auto log = logged([] { EXPECT_EQ(audio::nxtmusic("a", 16, false), 255); });
     EXPECT_EQ(log, (std::vector<std::string>{" !! nxtmusic call failed: 16 is not a valid channel."}));
     // No music anywhere: starts at once, once through, whatever the loop argument.
@@ -307,7 +307,8 @@ TEST_F(Playback, Progress) {
 TEST_F(Playback, StopAndResetLeaveNoTrackBehind) {
     sound a = sound::constant(100, 1, 1);
     audio::sample_t* ta = add(audio::__music_map, "a", a);
-    for (int i = 0; i < 16; ++i) ch[i] = {.sample = ta, .music = i % 2 == 0, .speed = 7, .pan = 5, .fade_sample = ta, .next = ta};
+    for (int i = 0; i < 16; ++i)
+        ch[i] = {.sample = ta, .music = i % 2 == 0, .speed = 7, .pan = 5, .fade_sample = ta, .next = ta};
     audio::stop_audio();
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(ch[i].sample, nullptr);
