@@ -189,7 +189,7 @@ int decode_frames(span b, const frame_header& first, u64 skip, std::vector<i16>&
     struct closer {
         ~closer() { mpg123_close(__mp3d); }
     } close_after;
-    // Fed in pieces: the decoder's input size is an int-sized count.
+    // Fed in blocks: the decoder's input size is an int-sized count.
     for (const u8* p = b.begin; p < b.end;) {
         const size_t n = std::min<size_t>(static_cast<size_t>(b.end - p), 1u << 30);
         if (mpg123_feed(__mp3d, p, n) != MPG123_OK) return ERR_MEMORY;

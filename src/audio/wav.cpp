@@ -17,10 +17,10 @@ namespace {
 i32 device_rate() { return __use_freq > 0 ? __use_freq : 44100; }
 
 sample_t* load_wav(SDL_RWops* rw, const std::string& file, sample_t* s) {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec fmt{};
     u8* buf = nullptr;
     u32 len = 0;
-    if (rw == nullptr || SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len) == nullptr) {
+    if (rw == nullptr || SDL_LoadWAV_RW(rw, 1, &fmt, &buf, &len) == nullptr) {
         debug::w_log("Failed to load WAV " + file + ": " + SDL_GetError());
         return nullptr;
     }
@@ -28,14 +28,14 @@ sample_t* load_wav(SDL_RWops* rw, const std::string& file, sample_t* s) {
     s->sdl_owned = true;
     s->step = 65536;
     s->frames = len / 4;
-    if (spec.format == AUDIO_S16LSB && spec.channels == 2) {
-        s->freq = spec.freq;
-        if (spec.freq != device_rate()) s->step = _step_for(spec.freq);
+    if (fmt.format == AUDIO_S16LSB && fmt.channels == 2) {
+        s->freq = fmt.freq;
+        if (fmt.freq != device_rate()) s->step = _step_for(fmt.freq);
         return s;
     }
     SDL_AudioCVT cvt{};
     const u32 whole = len - len % 4;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16LSB, 2, device_rate()) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, fmt.format, fmt.channels, fmt.freq, AUDIO_S16LSB, 2, device_rate()) < 0) {
         debug::w_log("Failed to load WAV " + file + ": " + SDL_GetError());
         _free_sample_t(s);
         return nullptr;
