@@ -260,8 +260,11 @@ i32 _find_unif(shader_t* s, const std::string& name) {
 i32 _find_sampler(shader_t* s, const std::string& name) {
     const i32 loc = glGetUniformLocation(s->program, name.c_str());
     if (loc < 0) debug::w_log("Couldn't find '" + name + "' sampler in shader.");
+    const i32 unit = static_cast<i32>(s->textures.size());
     GLuint texture = 0;
     glGenTextures(1, &texture);
+    // Bound on its own unit: binding on whichever unit is active would take another sampler's place.
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
@@ -270,7 +273,6 @@ i32 _find_sampler(shader_t* s, const std::string& name) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const i32 unit = static_cast<i32>(s->textures.size());
     glUniform1i(loc, unit);  // GL ignores location -1
     s->textures[unit] = texture;
     s->uniforms[name] = unit;
