@@ -5,6 +5,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <lodepng.h>
+
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -71,6 +75,56 @@ inline const std::string BROKEN_SHADER = "#version 150 core\nout vec4 outColor;\
 // Compiles, but calls a function that no shader defines: the link fails.
 inline const std::string UNLINKABLE_SHADER =
     "#version 150 core\nout vec4 outColor;\nvec4 missing();\nvoid main() { outColor = missing(); }\n";
+
+// A PNG file read back independently: the header and palette chunks walked by hand, the pixels
+// decoded without any colour conversion (indices for palette images, RGBA bytes for RGBA ones).
+struct png_t {
+    bool ok = false;
+    u32 w = 0, h = 0;
+    int depth = 0, type = -1;
+    std::size_t plte_entries = 0;
+    std::vector<u8> plte;  // r, g, b per entry
+    std::vector<u8> pixels;
+    u8 index(u32 x, u32 y) const { return pixels[static_cast<std::size_t>(y) * w + x]; }
+    u32 rgb(u32 x, u32 y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4;
+        return (u32{pixels[i]} << 16) | (u32{pixels[i + 1]} << 8) | pixels[i + 2];
+    }
+    u8 alpha(u32 x, u32 y) const { return pixels[(static_cast<std::size_t>(y) * w + x) * 4 + 3]; }
+};
+
+inline u32 be32(const u8* p) { return (u32{p[0]} << 24) | (u32{p[1]} << 16) | (u32{p[2]} << 8) | p[3]; }
+
+inline png_t read_png(const std::string& path) {
+    png_t png;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static const u8 sig[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (bytes.size() < 8 || !std::equal(sig, sig + 8, bytes.begin())) return png;
+    for (std::size_t at = 8; at + 12 <= bytes.size();) {
+        const u32 len = be32(&bytes[at]);
+        const std::string kind(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        if (at + 12 + len > bytes.size()) return png;
+        const u8* data = &bytes[at + 8];
+        if (kind == "IHDR") {
+            png.w = be32(data);
+            png.h = be32(data + 4);
+            png.depth = data[8];
+            png.type = data[9];
+        } else if (kind == "PLTE") {
+            png.plte_entries = len / 3;
+            png.plte.assign(data, data + len);
+        }
+        at += 12 + len;
+    }
+    lodepng::State st;
+    st.decoder.color_convert = 0;
+    unsigned w = 0, h = 0;
+    if (lodepng::decode(png.pixels, w, h, st, bytes) != 0) return png;
+    png.ok = w == png.w && h == png.h;
+    return png;
+}
 
 class ShaderWin : public Win {
 protected:
