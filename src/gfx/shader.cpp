@@ -125,11 +125,10 @@ bool _set_context(window_t* win) {
     return true;
 }
 
-shader_t* _newshdr_t(window_t* win, const std::string& code, bool* failed) {
-    bool dummy = false;
-    bool& fail = failed != nullptr ? *failed : dummy;
-    fail = false;
-    const std::string source = _get_shader_code(code);
+namespace {
+
+// Builds win's shader from fragment source already loaded.
+shader_t* build(window_t* win, const std::string& source, bool& fail) {
     SDL_GLContext context = SDL_GL_CreateContext(win->sdl_window);
     if (context == nullptr) {
         fail = true;
@@ -184,6 +183,15 @@ shader_t* _newshdr_t(window_t* win, const std::string& code, bool* failed) {
     return s;
 }
 
+}  // namespace
+
+shader_t* _newshdr_t(window_t* win, const std::string& code, bool* failed) {
+    bool dummy = false;
+    bool& fail = failed != nullptr ? *failed : dummy;
+    fail = false;
+    return build(win, _get_shader_code(code), fail);
+}
+
 void _delshdr_t(window_t* win) {
     if (win == nullptr || win->shader == nullptr) return;
     shader_t* s = win->shader;
@@ -225,11 +233,14 @@ bool shader(const std::string& code) {
         return false;
     }
     if (win->shader == nullptr) {
+        // The source is loaded first: a missing file reported into a script then leaves the
+        // window on the renderer instead of half re-made.
+        const std::string source = _get_shader_code(code);
         _remake_window(SDL_WINDOW_OPENGL, false);
         // A native window that could not be re-made has taken its window with it.
         if (_current_window() != win) return false;
         bool failed = false;
-        _newshdr_t(win, code, &failed);
+        build(win, source, failed);
         return !failed;
     }
     shader_t* s = win->shader;
