@@ -45,29 +45,34 @@ void main() {
 }
 )";
 
+// Video, graphics and the window are made once for every run: the engine starts SDL's video
+// once per process, and so does this program.
+gfx::window_t* bench_window() {
+    static gfx::window_t* win = [] () -> gfx::window_t* {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+        state::newstate();
+        memory::newchk(1, "_bramo_");
+        gfx::init_gfx();
+        if (!gfx::newwin("bench", W, H, 3.0, "fixed", "intscale", SHADER, -1, false)) return nullptr;
+        gfx::window_t* w = gfx::__windows["bench"];
+        if (w->shader == nullptr) return nullptr;
+        u8* px = gfx::_srfpixels(w->screen);
+        for (u32 i = 0; i < W * H; ++i) px[i] = static_cast<u8>(i * 7 + (i >> 8));
+        return w;
+    }();
+    return win;
+}
+
 void run(benchmark::State& st, bool finish) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        st.SkipWithError("no display");
-        return;
-    }
-    state::newstate();
-    memory::newchk(1, "_bramo_");
-    gfx::init_gfx();
-    gfx::window_t* win = nullptr;
-    if (gfx::newwin("bench", W, H, 3.0, "fixed", "intscale", SHADER, -1, false)) win = gfx::__windows["bench"];
-    if (win == nullptr || win->shader == nullptr) {
+    if (bench_window() == nullptr) {
         st.SkipWithError("no shader window");
         return;
     }
-    u8* px = gfx::_srfpixels(win->screen);
-    for (u32 i = 0; i < W * H; ++i) px[i] = static_cast<u8>(i * 7 + (i >> 8));
     for (auto _ : st) {
         gfx::flip_all();
         if (finish) glFinish();
     }
     st.SetItemsProcessed(static_cast<i64>(st.iterations()));
-    gfx::shutdown_gfx();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void BM_ShaderFlipAllScale3(benchmark::State& st) { run(st, false); }
