@@ -127,6 +127,21 @@ bool _set_context(window_t* win) {
 
 namespace {
 
+// Whether every GL entry point beyond 1.1 that shaders call was found: calling a missing one
+// would jump to null.
+bool entry_points() {
+    return glCreateShader && glShaderSource && glCompileShader && glGetShaderiv && glGetShaderInfoLog &&
+           glCreateProgram && glAttachShader && glBindFragDataLocation && glLinkProgram && glGetProgramiv &&
+           glGetProgramInfoLog && glUseProgram && glDeleteProgram && glDeleteShader && glGenBuffers &&
+           glBindBuffer && glBufferData && glDeleteBuffers && glGenVertexArrays && glBindVertexArray &&
+           glDeleteVertexArrays && glGetAttribLocation && glVertexAttribPointer && glEnableVertexAttribArray &&
+           glGetUniformLocation && glUniform1i && glUniform1f && glUniform2f && glUniform3f && glUniform4f &&
+           glUniform2i && glUniform3i && glUniform4i && glUniform1fv && glUniform2fv && glUniform3fv &&
+           glUniform4fv && glUniform1iv && glUniform2iv && glUniform3iv && glUniform4iv && glActiveTexture &&
+           glGenFramebuffers && glBindFramebuffer && glFramebufferTexture && glDrawBuffers &&
+           glCheckFramebufferStatus && glDeleteFramebuffers;
+}
+
 // Builds win's shader from fragment source already loaded.
 shader_t* build(window_t* win, const std::string& source, bool& fail) {
     SDL_GLContext context = SDL_GL_CreateContext(win->sdl_window);
@@ -138,10 +153,15 @@ shader_t* build(window_t* win, const std::string& source, bool& fail) {
     }
     __active = nullptr;  // the new context is current now
     SDL_GL_MakeCurrent(win->sdl_window, context);
-    const GLenum glew = glewInit();
+    GLenum glew = glewInit();
     // GLEW asks for the extension string the old way, which a core context flags as an error.
     while (glGetError() != GL_NO_ERROR) {
     }
+    // GLEW loads the GL entry points first and the GLX extensions after; GLX can report no
+    // current display (seen once SDL's video has been restarted in a process) although the GL
+    // context works. Shaders need no GLX extension, only the GL entry points, which are checked.
+    if (glew == GLEW_ERROR_NO_GLX_DISPLAY) glew = GLEW_OK;
+    if (glew == GLEW_OK && !entry_points()) glew = GLEW_ERROR_NO_GL_VERSION;
     if (glew != GLEW_OK) {
         fail = true;
         SDL_GL_DeleteContext(context);
