@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -11,20 +12,34 @@
 
 namespace bramo::audio {
 
-i32 __use_freq = 0;
+play_t __channels[CHANNELS];
 u8 __sfx_volume = 128;
 u8 __music_volume = 128;
+std::unordered_map<std::string, sample_t> __sfx_map;
+std::unordered_map<std::string, sample_t> __music_map;
+i32 __use_freq = 0;
+double __mix_time = 0;
+bool __lock = false;
+bool __init = false;
 
 namespace {
 
 SDL_AudioDeviceID __sdl_devid = 0;
-bool __init = false;
-bool __lock = false;
-double __mix_time = 0;
 
-void __mixer(void*, u8* stream, int len) {
-    if (len > 0) std::memset(stream, 0, static_cast<size_t>(len));
-    __mix_time = time::t();
+// Every channel idle. The crossfade and queue pointers go too, so no channel keeps a pointer
+// that a later release could leave dangling.
+void stop_channels() {
+    for (play_t& p : __channels) {
+        p.sample = nullptr;
+        p.music = false;
+        p.fade_sample = nullptr;
+        p.next = nullptr;
+    }
+}
+
+void free_registry(std::unordered_map<std::string, sample_t>& map) {
+    for (auto& [name, s] : map) _free_sample_t(&s);
+    map.clear();
 }
 
 SDL_AudioDeviceID open_device(const SDL_AudioSpec& want, SDL_AudioSpec* have) {
@@ -86,18 +101,64 @@ void init_audio(double sfx_volume, double music_volume) {
     debug::log("Format: " + debug::hex(have.format, true, true));
     debug::log("Channels: " + std::to_string(have.channels));
     debug::log("Samples: " + std::to_string(have.samples));
+    free_registry(__sfx_map);
+    free_registry(__music_map);
     __init = true;
     __sfx_volume = static_cast<u8>(checked::to_i32(128 * sfx_volume));
     __music_volume = static_cast<u8>(checked::to_i32(128 * music_volume));
     debug::log("Audio system initialized.");
 }
 
-void reset_audio() {
-    if (__sdl_devid != 0 && !__lock) SDL_LockAudioDevice(__sdl_devid);
-    if (__sdl_devid != 0 && !__lock) SDL_UnlockAudioDevice(__sdl_devid);
+device_lock::device_lock() {
+    if (__sdl_devid != 0 && !__lock) {
+        SDL_LockAudioDevice(__sdl_devid);
+        held_ = __sdl_devid;
+    }
 }
 
-void stop_audio() {}
+device_lock::~device_lock() {
+    if (held_ != 0) SDL_UnlockAudioDevice(held_);
+}
+
+void lockaudio() {
+    if (__lock) return;
+    if (__sdl_devid != 0) SDL_LockAudioDevice(__sdl_devid);
+    __lock = true;
+}
+
+void unlockaudio() {
+    if (!__lock) return;
+    if (__sdl_devid != 0) SDL_UnlockAudioDevice(__sdl_devid);
+    __lock = false;
+}
+
+void reset_audio() {
+    {
+        device_lock lock;
+        stop_channels();
+    }
+    free_registry(__sfx_map);
+    free_registry(__music_map);
+}
+
+void stop_audio() {
+    device_lock lock;
+    stop_channels();
+}
+
+void _free_sample_t(sample_t* s) {
+    if (s->data == nullptr) return;
+    if (s->sdl_owned) {
+        SDL_FreeWAV(reinterpret_cast<u8*>(s->data));
+    } else {
+        std::free(s->data);
+    }
+    s->data = nullptr;
+    s->frames = 0;
+    s->volume = 0;
+    s->step = 0;
+    s->sdl_owned = false;
+}
 
 void shutdown_audio() {
     if (!__init) return;
@@ -106,6 +167,7 @@ void shutdown_audio() {
     if (__sdl_devid != 0) SDL_CloseAudioDevice(__sdl_devid);
     __sdl_devid = 0;
     reset_audio();
+    _mp3_shutdown();
     __init = false;
     debug::log("Audio system shut down.");
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gfx/palette.h"
+#include "gfx/screenshot.h"
 #include "gfx/surface.h"
 #include "lua/convert.h"
 #include "lua/lib.h"
@@ -141,9 +142,24 @@ int _hsv(lua_State* L) {
     return 1;
 }
 
+// srfshot(path [, scale]), srfshot(path, w, h [, shader]), srfshot(path, scale, shader)
+int _srfshot(lua_State* L) {
+    const int n = lua_gettop(L);
+    const std::string path = _safestring(L, 1);
+    if (n < 3) {
+        gfx::srfshot(path, arg_double(L, 2), false);
+    } else if (lua_type(L, 3) == LUA_TNUMBER) {
+        gfx::srfshot(path, arg_i32(L, 2), arg_i32(L, 3), arg_bool(L, 4));
+    } else {
+        gfx::srfshot(path, arg_double(L, 2), arg_bool(L, 3));
+    }
+    return 0;
+}
+
 extern const luaL_Reg lib_surface[] = {
     {"palette", _palette}, {"rgb", _rgb},         {"hsv", _hsv},         {"newsrf", _newsrf}, {"delsrf", _delsrf},
-    {"expsrf", _expsrf},   {"srfname", _srfname}, {"srfmem", _srfmem}, {"srfsize", _srfsize}, {nullptr, nullptr},
+    {"expsrf", _expsrf},   {"srfname", _srfname}, {"srfmem", _srfmem}, {"srfsize", _srfsize},
+    {"srfshot", _srfshot}, {nullptr, nullptr},
 };
 
 }  // namespace bramo::lua

@@ -1,8 +1,10 @@
 // Window bindings: newwin, delwin, window, flip, and winspec with its specification words and
-// the close callback into Lua.
+// the close callback into Lua; shader, the uniform setters and shdrsrf.
 #include <string>
+#include <vector>
 
 #include "gfx/present.h"
+#include "gfx/shader.h"
 #include "gfx/window.h"
 #include "lua/convert.h"
 #include "lua/lib.h"
@@ -204,9 +206,130 @@ int _winspec(lua_State* L) {
     return 0;
 }
 
+// --- Shaders ---
+
+// shader() goes back to the renderer; shader(code) sets the fragment shader (its result is not
+// handed back).
+int _shader(lua_State* L) {
+    if (lua_gettop(L) >= 1) {
+        gfx::shader(_safestring(L, 1));
+    } else {
+        gfx::shader();
+    }
+    return 0;
+}
+
+// The numbers of the table at argument i, by ordinary indexing; non-numbers read as 0.
+std::vector<float> _get_unif_farray(lua_State* L, int i) {
+    std::vector<float> values(lua_objlen(L, i));
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        lua_pushinteger(L, static_cast<lua_Integer>(k + 1));
+        lua_gettable(L, i);
+        values[k] = static_cast<float>(arg_double(L, -1));
+        lua_pop(L, 1);
+    }
+    return values;
+}
+
+std::vector<i32> _get_unif_iarray(lua_State* L, int i) {
+    std::vector<i32> values(lua_objlen(L, i));
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        lua_pushinteger(L, static_cast<lua_Integer>(k + 1));
+        lua_gettable(L, i);
+        values[k] = arg_i32(L, -1);
+        lua_pop(L, 1);
+    }
+    return values;
+}
+
+namespace {
+
+// shdrfN(u, x, ...) or shdrfN(u, {values}): N floats per element.
+template <int N>
+int float_uniform(lua_State* L, void (*scalar)(const std::string&, float, float, float, float),
+                  void (*array)(const std::string&, const float*, u32)) {
+    if (lua_istable(L, 2)) {
+        const std::vector<float> values = _get_unif_farray(L, 2);
+        array(_safestring(L, 1), values.data(), static_cast<u32>(values.size() / N));
+        return 0;
+    }
+    float v[4] = {};
+    for (int k = 0; k < N; ++k) v[k] = static_cast<float>(arg_double(L, 2 + k));
+    scalar(_safestring(L, 1), v[0], v[1], v[2], v[3]);
+    return 0;
+}
+
+template <int N>
+int int_uniform(lua_State* L, void (*scalar)(const std::string&, i32, i32, i32, i32),
+                void (*array)(const std::string&, const i32*, u32)) {
+    if (lua_istable(L, 2)) {
+        const std::vector<i32> values = _get_unif_iarray(L, 2);
+        array(_safestring(L, 1), values.data(), static_cast<u32>(values.size() / N));
+        return 0;
+    }
+    i32 v[4] = {};
+    for (int k = 0; k < N; ++k) v[k] = arg_i32(L, 2 + k);
+    scalar(_safestring(L, 1), v[0], v[1], v[2], v[3]);
+    return 0;
+}
+
+}  // namespace
+
+// shdrf(u, x) ... shdrf4(u, x, y, z, w), or with a table of values
+int _shdrf(lua_State* L) {
+    return float_uniform<1>(
+        L, [](const std::string& u, float x, float, float, float) { gfx::shdrf(u, x); },
+        [](const std::string& u, const float* v, u32 n) { gfx::shdrf(u, v, n); });
+}
+int _shdrf2(lua_State* L) {
+    return float_uniform<2>(
+        L, [](const std::string& u, float x, float y, float, float) { gfx::shdrf2(u, x, y); },
+        [](const std::string& u, const float* v, u32 n) { gfx::shdrf2(u, v, n); });
+}
+int _shdrf3(lua_State* L) {
+    return float_uniform<3>(
+        L, [](const std::string& u, float x, float y, float z, float) { gfx::shdrf3(u, x, y, z); },
+        [](const std::string& u, const float* v, u32 n) { gfx::shdrf3(u, v, n); });
+}
+int _shdrf4(lua_State* L) {
+    return float_uniform<4>(
+        L, [](const std::string& u, float x, float y, float z, float w) { gfx::shdrf4(u, x, y, z, w); },
+        [](const std::string& u, const float* v, u32 n) { gfx::shdrf4(u, v, n); });
+}
+
+// shdri(u, x) ... shdri4(u, x, y, z, w), or with a table of values
+int _shdri(lua_State* L) {
+    return int_uniform<1>(
+        L, [](const std::string& u, i32 x, i32, i32, i32) { gfx::shdri(u, x); },
+        [](const std::string& u, const i32* v, u32 n) { gfx::shdri(u, v, n); });
+}
+int _shdri2(lua_State* L) {
+    return int_uniform<2>(
+        L, [](const std::string& u, i32 x, i32 y, i32, i32) { gfx::shdri2(u, x, y); },
+        [](const std::string& u, const i32* v, u32 n) { gfx::shdri2(u, v, n); });
+}
+int _shdri3(lua_State* L) {
+    return int_uniform<3>(
+        L, [](const std::string& u, i32 x, i32 y, i32 z, i32) { gfx::shdri3(u, x, y, z); },
+        [](const std::string& u, const i32* v, u32 n) { gfx::shdri3(u, v, n); });
+}
+int _shdri4(lua_State* L) {
+    return int_uniform<4>(
+        L, [](const std::string& u, i32 x, i32 y, i32 z, i32 w) { gfx::shdri4(u, x, y, z, w); },
+        [](const std::string& u, const i32* v, u32 n) { gfx::shdri4(u, v, n); });
+}
+
+// shdrsrf(sampler, surface)
+int _shdrsrf(lua_State* L) {
+    gfx::shdrsrf(_safestring(L, 1), _safestring(L, 2));
+    return 0;
+}
+
 extern const luaL_Reg lib_window[] = {
-    {"newwin", _newwin},   {"delwin", _delwin},   {"window", _window},
-    {"flip", _flip},       {"winspec", _winspec}, {nullptr, nullptr},
+    {"newwin", _newwin}, {"delwin", _delwin}, {"window", _window}, {"flip", _flip},       {"winspec", _winspec},
+    {"shader", _shader}, {"shdrf", _shdrf},   {"shdrf2", _shdrf2}, {"shdrf3", _shdrf3},   {"shdrf4", _shdrf4},
+    {"shdri", _shdri},   {"shdri2", _shdri2}, {"shdri3", _shdri3}, {"shdri4", _shdri4},   {"shdrsrf", _shdrsrf},
+    {nullptr, nullptr},
 };
 
 }  // namespace bramo::lua

@@ -63,6 +63,9 @@ local funcs = {
   getinp = 2, txtinp = 2, ctrlr = 4,
   -- GIF recording
   newgif = 6, gifframe = 3, giflen = 1, gifstream = 11, endgif = 3,
+  -- audio
+  newsfx = 4, newmus = 4, delsfx = 2, delmus = 2, sfxlen = 2, muslen = 2, sfxvol = 3, musvol = 3,
+  sfx = 6, music = 7, nxtmusic = 4, chnlfx = 4, chnlprog = 2, lockaudio = 1, unlockaudio = 1,
 }
 -- Values that would wait: sleep and freeze get only those that wait nothing.
 local pause_values = { nil, true, false, 0, -1, -0.5, 2 ^ 31, 2 ^ 32, -2 ^ 32, 1e300, -1e300,
@@ -137,6 +140,7 @@ for round = 1, ROUNDS do
   pcall(chunk, "")
   pcall(font)
   pcall(cd, "")
+  pcall(unlockaudio)
 end
 
 -- Call orders that matter: the current window, surface, font or chunk goes away (or moves) and

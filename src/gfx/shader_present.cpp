@@ -1,0 +1,201 @@
+// Presenting shader windows and screenshots through a window's shader.
+#include <GL/glew.h>
+#include <SDL.h>
+#include <lodepng.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "core/checked.h"
+#include "core/debug.h"
+#include "core/state.h"
+#include "core/time.h"
+#include "gfx/present.h"
+#include "gfx/screenshot.h"
+#include "gfx/shader.h"
+#include "gfx/surface.h"
+#include "gfx/window.h"
+
+namespace bramo::gfx {
+
+namespace {
+
+// Half of a margin, rounding toward minus infinity so that an overhanging image stays centred.
+i32 half(i64 margin) { return static_cast<i32>(std::clamp<i64>(margin >> 1, INT32_MIN, INT32_MAX)); }
+
+i32 clamp32(i64 v) { return static_cast<i32>(std::clamp<i64>(v, INT32_MIN, INT32_MAX)); }
+
+// Uploads a surface's indices into the texture of a unit.
+void upload(shader_t* s, i32 unit, const surface_t* src) {
+    const u8* pixels = src != nullptr ? _srfpixels(src) : nullptr;
+    const auto texture = s->textures.find(unit);
+    if (pixels == nullptr || texture == s->textures.end()) return;
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, texture->second);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8UI, static_cast<GLsizei>(src->w), static_cast<GLsizei>(src->h), 0,
+                 GL_RED_INTEGER, GL_UNSIGNED_BYTE, pixels);
+}
+
+// "time" and "overlayCKey", sent whatever their location: GL ignores -1.
+void feed_frame(window_t* win) {
+    shader_t* s = win->shader;
+    glUniform1f(_get_unif(s, "time", false), static_cast<float>(time::t()));
+    glUniform1i(_get_unif(s, "overlayCKey", false), win->overlay_key);
+}
+
+void set_viewport(const window_t* win, i64 sw, i64 sh, i32 ww, i32 wh) {
+    const viewport_t v = _shader_viewport(win->scrmode, win->scale_x, win->scale_y, clamp32(sw), clamp32(sh), ww, wh);
+    glViewport(v.x, v.y, std::max(v.w, 0), std::max(v.h, 0));
+}
+
+void draw_quad(const shader_t* s) {
+    glBindVertexArray(s->vao);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+}
+
+// The off-screen colour texture and framebuffer of a screenshot, released on every way out.
+struct offscreen_t {
+    GLuint texture = 0;
+    GLuint framebuffer = 0;
+    ~offscreen_t() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (framebuffer != 0) glDeleteFramebuffers(1, &framebuffer);
+        if (texture != 0) glDeleteTextures(1, &texture);
+    }
+};
+
+struct free_deleter {
+    void operator()(u8* p) const { std::free(p); }
+};
+
+}  // namespace
+
+viewport_t _shader_viewport(i32 scrmode, double sx, double sy, i32 sw, i32 sh, i32 ww, i32 wh) {
+    switch (scrmode) {
+        case 2: {
+            if (sw <= 0 || sh <= 0) return {0, 0, 0, 0};
+            const i64 k = std::min<i64>(ww / sw, wh / sh);
+            const i64 w = static_cast<i64>(sw) * k;
+            const i64 h = static_cast<i64>(sh) * k;
+            return {half(ww - w), half(wh - h), clamp32(w), clamp32(h)};
+        }
+        case 3: {
+            if (sw <= 0 || sh <= 0) return {0, 0, 0, 0};
+            const float f = std::min(static_cast<float>(wh) / static_cast<float>(sh),
+                                     static_cast<float>(ww) / static_cast<float>(sw));
+            const float w = static_cast<float>(sw) * f;
+            const float h = static_cast<float>(sh) * f;
+            return {half(checked::to_i64(static_cast<float>(ww) - w)), half(checked::to_i64(static_cast<float>(wh) - h)),
+                    checked::to_i32(w), checked::to_i32(h)};
+        }
+        case 4:
+        case 5: {
+            const double w = static_cast<double>(sw) * sx;
+            const double h = static_cast<double>(sh) * sy;
+            return {half(checked::to_i64(ww - w)), half(checked::to_i64(wh - h)), checked::to_i32(w), checked::to_i32(h)};
+        }
+        default:
+            return {0, 0, ww, wh};
+    }
+}
+
+void _shader_flip(window_t* win) {
+    if (win->shader == nullptr) {
+        debug::r_log("Attempting shader flip on non-shader window.");
+        return;
+    }
+    if (!_set_context(win)) return;
+    shader_t* s = win->shader;
+    _shader_feed_palette(win, false);
+    feed_frame(win);
+    int ww = 0;
+    int wh = 0;
+    SDL_GetWindowSize(win->sdl_window, &ww, &wh);
+    const i64 sw = win->screen != nullptr ? win->screen->w : 0;
+    const i64 sh = win->screen != nullptr ? win->screen->h : 0;
+    set_viewport(win, sw, sh, ww, wh);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    upload(s, 0, win->screen);
+    if (win->overlay != nullptr) upload(s, 1, win->overlay);
+    draw_quad(s);
+    if (__before_present != nullptr) __before_present(win);
+    SDL_GL_SwapWindow(win->sdl_window);
+}
+
+void _shader_shot(const std::string& path, i32 w, i32 h) {
+    window_t* win = _current_window();
+    if (win == nullptr) return;
+    if (win->shader == nullptr) {
+        debug::r_log("Attempting shader flip on non-shader window.");
+        return;
+    }
+    if (!_set_context(win)) return;
+    shader_t* s = win->shader;
+    feed_frame(win);
+    const surface_t* src = __state->target;
+    if (src == nullptr || w < 1 || h < 1) return;
+
+    offscreen_t off;
+    glGenTextures(1, &off.texture);
+    glBindTexture(GL_TEXTURE_2D, off.texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenFramebuffers(1, &off.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, off.framebuffer);
+    glFramebufferTexture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, off.texture, 0);
+    const GLenum buffers[1] = {GL_COLOR_ATTACHMENT0};
+    glDrawBuffers(1, buffers);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        debug::w_log("Could not complete shader surfshot: framebuffer complete.");
+        return;
+    }
+    // Two RGBA copies of the picture: sized in 64 bits and refused past the largest picture.
+    const u64 pixels = static_cast<u64>(w) * static_cast<u64>(h);
+    std::unique_ptr<u8, free_deleter> read;
+    std::unique_ptr<u8, free_deleter> rows;
+    if (pixels <= MAX_SHOT_PIXELS) {
+        read.reset(static_cast<u8*>(std::malloc(pixels * 4)));
+        rows.reset(static_cast<u8*>(std::malloc(pixels * 4)));
+    }
+    if (!read || !rows) {
+        debug::w_log("srfshot() failed: could not allocate destination memory.");
+        return;
+    }
+
+    set_viewport(win, src->w, src->h, w, h);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    upload(s, 0, src);
+    if (win->overlay != nullptr) upload(s, 1, win->overlay);
+    draw_quad(s);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, read.get());
+    // GL's rows run from the bottom up; the file's from the top down.
+    const std::size_t stride = static_cast<std::size_t>(w) * 4;
+    for (i32 y = 0; y < h; ++y)
+        std::memcpy(rows.get() + static_cast<std::size_t>(y) * stride,
+                    read.get() + static_cast<std::size_t>(h - 1 - y) * stride, stride);
+    read.reset();
+
+    lodepng::State state;
+    state.info_raw.colortype = LCT_RGBA;
+    state.info_raw.bitdepth = 8;
+    state.info_png.color.colortype = LCT_RGBA;
+    state.info_png.color.bitdepth = 8;
+    state.encoder.auto_convert = 0;
+    std::vector<unsigned char> png;
+    const unsigned code = lodepng::encode(png, rows.get(), static_cast<unsigned>(w), static_cast<unsigned>(h), state);
+    rows.reset();
+    if (code != 0) {
+        debug::w_log(std::string("Couldn't save srfshot: ") + lodepng_error_text(code));
+        return;
+    }
+    _save_shot(path, png);
+}
+
+}  // namespace bramo::gfx

@@ -1,0 +1,323 @@
+// Starting and steering playback: channel choice, sound effects, music with offset, sync and
+// fade, the queued next track, channel settings, progress and the global volumes.
+#include <gtest/gtest.h>
+
+#include "audio/audio_fixture.h"
+#include "core/fresh.h"
+
+using namespace bramo;
+using test::logged;
+using test::sound;
+
+namespace {
+
+class Playback : public test::AudioEnv {
+protected:
+    // Registers a sound held by the test under a name (the registry keeps a copy of the record).
+    static audio::sample_t* add(std::unordered_map<std::string, audio::sample_t>& map, const std::string& name,
+                                const sound& s) {
+        return &(map[name] = s.s);
+    }
+    void TearDown() override {
+        // The data belongs to the test's sounds, not to the registries.
+        for (auto* map : {&audio::__sfx_map, &audio::__music_map})
+            for (auto& [n, s] : *map) s.data = nullptr;
+        test::AudioEnv::TearDown();
+    }
+    audio::play_t* ch = audio::__channels;
+};
+
+TEST_F(Playback, ChannelChoice) {
+    sound s = sound::constant(100, 1, 1);
+    sound m = sound::constant(100, 1, 1);
+    add(audio::__sfx_map, "s", s);
+    audio::sample_t* music = add(audio::__music_map, "m", m);
+    // Idle mixer: 0, then 1; a third while both play: 2.
+    EXPECT_EQ(audio::sfx("s", -1), 0);
+    EXPECT_EQ(audio::sfx("s", -1), 1);
+    EXPECT_EQ(audio::sfx("s", -5), 2);
+    // An explicit channel is taken whatever it plays; 16 or more starts nothing.
+    EXPECT_EQ(audio::sfx("s", 7), 7);
+    EXPECT_EQ(audio::sfx("s", 16), 255);
+    EXPECT_EQ(audio::sfx("s", 127), 255);
+
+    // Sixteen effects: the one closest to its end goes, the lowest on a tie; a paused one counts
+    // as busy.
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_EQ(audio::sfx("s", static_cast<i8>(i)), i);
+        ch[i].pos = u64{10} << 32;
+    }
+    ch[9].pos = u64{90} << 32;
+    ch[12].pos = u64{90} << 32;
+    ch[12].speed = 0;
+    EXPECT_EQ(audio::sfx("s", -1), 9);
+    // A music channel without a current track is taken before any effect is cut.
+    ch[4] = {.music = true, .speed = 65536};
+    EXPECT_EQ(audio::sfx("s", -1), 4);
+    EXPECT_FALSE(ch[4].music);
+    // Sixteen music channels each with a track: nothing.
+    for (int i = 0; i < 16; ++i) ch[i] = {.sample = music, .music = true, .speed = 65536};
+    i8 chan = -1;
+    EXPECT_EQ(audio::_find_channel(&chan), nullptr);
+    EXPECT_EQ(chan, 16);
+    EXPECT_EQ(audio::sfx("s", -1), 255);
+    EXPECT_TRUE(ch[0].music);
+}
+
+TEST_F(Playback, SoundEffectForms) {
+    sound s = sound::constant(100, 1, 1);
+    audio::sample_t* e = add(audio::__sfx_map, "s", s);
+    sound m = sound::constant(100, 1, 1);
+    audio::sample_t* mus = add(audio::__music_map, "m", m);
+    // An effect on a music channel makes it an effect channel; its queue no longer applies.
+    ch[3] = {.sample = mus, .music = true, .pos = 5, .speed = 1, .pan = 9, .volume = 9, .loop = true, .next = mus};
+    EXPECT_EQ(audio::sfx("s", 3), 3);
+    EXPECT_EQ(ch[3].sample, e);
+    EXPECT_FALSE(ch[3].music);
+    EXPECT_EQ(ch[3].pos, 0u);
+    EXPECT_EQ(ch[3].speed, 65536u);
+    EXPECT_EQ(ch[3].pan, 0);
+    EXPECT_EQ(ch[3].volume, 128);
+
+    struct Case {
+        double volume, pan, speed;
+        u8 result;
+        u8 stored_volume;
+        i8 stored_pan;
+        u32 stored_speed;
+    };
+    const Case cases[] = {
+        {1, 0, 1, 0, 128, 0, 65536},          {2, 0, 1, 0, 128, 0, 65536},
+        {0.5, -0.5, 0.5, 0, 64, -63, 32768},  {0.999, 5, 1e12, 0, 127, 127, 65535u * 65536u},
+        {0.25, NAN, 2, 0, 32, 0, 131072},     {0, 0, 1, 255, 0, 0, 0},
+        {-1, 0, 1, 255, 0, 0, 0},             {1, 0, 0, 255, 0, 0, 0},
+        {NAN, 0, 1, 255, 0, 0, 0},            {1, 0, NAN, 255, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.volume << " " << c.pan << " " << c.speed);
+        ch[0] = {};
+        EXPECT_EQ(audio::sfx("s", 0, c.volume, c.pan, c.speed), c.result);
+        if (c.result == 255) {
+            EXPECT_EQ(ch[0].sample, nullptr);
+            continue;
+        }
+        EXPECT_EQ(ch[0].volume, c.stored_volume);
+        EXPECT_EQ(ch[0].pan, c.stored_pan);
+        EXPECT_EQ(ch[0].speed, c.stored_speed);
+    }
+    const auto log = logged([] {
+        EXPECT_EQ(audio::sfx("x", -1), 255);
+        EXPECT_EQ(audio::sfx("x", -1, 1, 0, 1), 255);
+        EXPECT_EQ(audio::sfx("x", -1, 0, 0, 1), 255);  // refused before the lookup: no message
+        EXPECT_EQ(audio::music("y", -1, false, 0, -2, 0), 255);
+    });
+    EXPECT_EQ(log, (std::vector<std::string>{" !! Tried to play inexistant sfx 'x'.",
+                                              " !! Tried to play inexistant sfx 'x'.",
+                                              " !! Tried to play inexistant music 'y'."}));
+}
+
+TEST_F(Playback, MusicOffsetsAndSync) {
+    sound a = sound::constant(441000, 1, 1);  // 10 s
+    sound b = sound::constant(600, 1, 1);
+    sound z(std::vector<std::pair<int, int>>{}, 0, 0);
+    audio::sample_t* ta = add(audio::__music_map, "a", a);
+    audio::sample_t* tb = add(audio::__music_map, "b", b);
+    add(audio::__music_map, "z", z);
+
+    // Offset without sync, on a channel that played an effect: settings reset.
+    ch[2] = {.pos = 77, .speed = 5, .pan = 3, .volume = 4};
+    EXPECT_EQ(audio::music("a", 2, true, 0, -2, 2.5), 2);
+    EXPECT_EQ(ch[2].pos, u64{110250} << 32);
+    EXPECT_EQ(ch[2].sample, ta);
+    EXPECT_TRUE(ch[2].music);
+    EXPECT_TRUE(ch[2].loop);
+    EXPECT_EQ(ch[2].speed, 65536u);
+    EXPECT_EQ(ch[2].volume, 128);
+
+    // Sync with another channel's position (its incoming side while it crossfades).
+    ch[0] = {.sample = ta, .music = true, .pos = (u64{143325} << 32) + 7, .speed = 65536, .volume = 128};
+    EXPECT_EQ(audio::music("a", 1, false, 0, 0, 0), 1);
+    EXPECT_EQ(ch[1].pos, (u64{143325} << 32) + 7);
+    ch[0].fade_ms = 100;
+    ch[0].fade_pos = u64{50} << 32;
+    EXPECT_EQ(audio::music("b", 1, false, 0, 0, 0), 1);
+    EXPECT_EQ(ch[1].pos, u64{50} << 32);
+    ch[0].fade_ms = 0;
+    // Sync -1: the channel's own position, modulo the new track's length, offset added.
+    ch[0].pos = u64{1000} << 32;
+    EXPECT_EQ(audio::music("b", 0, false, 0, -1, 0), 0);
+    EXPECT_EQ(ch[0].pos, u64{400} << 32);
+    EXPECT_EQ(ch[0].sample, tb);
+    EXPECT_EQ(audio::music("b", 0, false, 0, -1, 1000.0 / 44100), 0);
+    EXPECT_EQ(ch[0].pos, u64{200} << 32);
+
+    // Offsets past the end are not wrapped without sync; the mixer ends the track at once.
+    EXPECT_EQ(audio::music("b", 5, false, 0, -2, 1e300), 5);
+    EXPECT_EQ(ch[5].pos, ~u64{0});
+    EXPECT_EQ(audio::music("b", 6, false, 0, -2, NAN), 6);
+    EXPECT_EQ(ch[6].pos, 0u);
+    // A track without frames, synced: starts at the offset and ends at once.
+    EXPECT_EQ(audio::music("z", 7, false, 0, -1, 3), 7);
+    EXPECT_EQ(audio::music("z", 8, true, 0, 0, 0), 8);
+    test::mix(2);
+    EXPECT_FALSE(ch[5].music);
+    EXPECT_FALSE(ch[7].music);
+    EXPECT_TRUE(ch[8].music);  // looping, silently
+}
+
+TEST_F(Playback, MusicFadesAndStops) {
+    sound a = sound::constant(44100, 1, 1);
+    sound b = sound::constant(44100, 1, 1);
+    sound s = sound::constant(100, 1, 1);
+    audio::sample_t* ta = add(audio::__music_map, "a", a);
+    audio::sample_t* tb = add(audio::__music_map, "b", b);
+    add(audio::__sfx_map, "s", s);
+    EXPECT_EQ(audio::music("a", 0, false, 0, -2, 0), 0);
+    ch[0].pos = u64{300} << 32;
+    ch[0].speed = 40000;  // a music channel keeps its settings
+    EXPECT_EQ(audio::music("b", 0, true, 2, -2, 0), 0);
+    EXPECT_EQ(ch[0].sample, ta);
+    EXPECT_EQ(ch[0].pos, u64{300} << 32);
+    EXPECT_EQ(ch[0].fade_sample, tb);
+    EXPECT_EQ(ch[0].fade_ms, 2000u);
+    EXPECT_EQ(ch[0].fade_start, test::fake_clock::now_ms);
+    EXPECT_EQ(ch[0].speed, 40000u);
+    // Fade lengths round halves away from zero; negative and NaN are no fade.
+    const std::pair<double, u32> fades[] = {{0.0015, 2}, {0.0014, 1}, {-1, 0}, {NAN, 0}, {1e20, 4294967295u}};
+    for (const auto& [f, ms] : fades) EXPECT_EQ(audio::_fade_ms(f), ms) << f;
+    // Music over an effect with a fade: the effect is cut, the track fades in from silence.
+    ASSERT_EQ(audio::sfx("s", 4), 4);
+    EXPECT_EQ(audio::music("b", 4, false, 1, -2, 0), 4);
+    EXPECT_EQ(ch[4].sample, nullptr);
+    EXPECT_EQ(ch[4].fade_sample, tb);
+    EXPECT_EQ(audio::chnl_prog(4), 0);  // the incoming side at its start
+    // An empty name silences a channel but keeps it a music channel.
+    EXPECT_EQ(audio::music("", 2, false, 0, -2, 0), 2);
+    EXPECT_TRUE(ch[2].music);
+    EXPECT_EQ(ch[2].sample, nullptr);
+    // music() returns every music channel to idle and leaves effects alone.
+    ASSERT_EQ(audio::sfx("s", 9), 9);
+    audio::music();
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_FALSE(ch[i].music) << i;
+        if (i != 9) {
+            EXPECT_EQ(ch[i].sample, nullptr) << i;
+        }
+    }
+    EXPECT_NE(ch[9].sample, nullptr);
+}
+
+TEST_F(Playback, NextTrack) {
+    sound a = sound::constant(100, 1, 1);
+    sound b = sound::constant(100, 1, 1);
+    audio::sample_t* ta = add(audio::__music_map, "a", a);
+    audio::sample_t* tb = add(audio::__music_map, "b", b);
+    const auto log = logged([] { EXPECT_EQ(audio::nxtmusic("a", 16, false), 255); });
+    EXPECT_EQ(log, (std::vector<std::string>{" !! nxtmusic call failed: 16 is not a valid channel."}));
+    // No music anywhere: starts at once, once through, whatever the loop argument.
+    EXPECT_EQ(audio::nxtmusic("a", -1, true), 0);
+    EXPECT_EQ(ch[0].sample, ta);
+    EXPECT_FALSE(ch[0].loop);
+    EXPECT_EQ(ch[0].next, nullptr);
+    // Queued on the first music channel.
+    EXPECT_EQ(audio::nxtmusic("b", -1, true), 0);
+    EXPECT_EQ(ch[0].next, tb);
+    EXPECT_TRUE(ch[0].loop);
+    EXPECT_EQ(ch[0].sample, ta);
+    // A channel that is not a music channel starts it at once.
+    EXPECT_EQ(audio::nxtmusic("b", 3, true), 3);
+    EXPECT_EQ(ch[3].sample, tb);
+    EXPECT_FALSE(ch[3].loop);
+    // A silenced music channel holds the queue; nothing current ends, so it never starts.
+    EXPECT_EQ(audio::music("", 2, false, 0, -2, 0), 2);
+    EXPECT_EQ(audio::nxtmusic("a", 2, false), 2);
+    test::mix(300);
+    EXPECT_EQ(ch[2].sample, nullptr);
+    EXPECT_EQ(ch[2].next, ta);
+    EXPECT_EQ(logged([] { EXPECT_EQ(audio::nxtmusic("zz", 2, false), 255); }),
+              (std::vector<std::string>{" !! Tried to play inexistant music 'zz'."}));
+}
+
+TEST_F(Playback, ChannelSettings) {
+    struct Case {
+        double x;
+        u32 speed;
+        u8 volume;
+        i8 pan;
+    };
+    const Case cases[] = {
+        {0.5, 32768, 64, 63},      {-0.5, 0, 0, -63},           {0.999, 65470, 127, 126},
+        {1, 65536, 128, 127},      {2, 131072, 128, 127},       {-2, 0, 0, -127},
+        {NAN, 0, 0, 0},            {1e12, 65535u * 65536u, 128, 127},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        audio::chnl_speed(5, c.x);
+        audio::chnl_volume(5, c.x);
+        audio::chnl_pan(5, c.x);
+        EXPECT_EQ(ch[5].speed, c.speed);
+        EXPECT_EQ(ch[5].volume, c.volume);
+        EXPECT_EQ(ch[5].pan, c.pan);
+    }
+    // Lists: every channel in range, the others skipped; out of range alone is ignored.
+    audio::chnl_pan(std::vector<int>{1, 0, 3, 16, -1, 1 << 30}, -1);
+    EXPECT_EQ(ch[0].pan, -127);
+    EXPECT_EQ(ch[1].pan, -127);
+    EXPECT_EQ(ch[2].pan, 0);
+    EXPECT_EQ(ch[3].pan, -127);
+    audio::chnl_volume(20, 0.5);
+    audio::chnl_volume(-1, 0.5);
+    for (int i = 0; i < 16; ++i) EXPECT_NE(ch[i].volume, 64) << i;
+
+    // Global volumes.
+    EXPECT_EQ(audio::sfxvol(), 1.0);
+    audio::sfxvol(0.5);
+    audio::musvol(-3);
+    EXPECT_EQ(audio::__sfx_volume, 64);
+    EXPECT_EQ(audio::sfxvol(), 0.5);
+    EXPECT_EQ(audio::musvol(), 0.0);
+}
+
+TEST_F(Playback, Progress) {
+    sound s = sound::constant(88200, 1, 1, 44100);
+    sound z(std::vector<std::pair<int, int>>{}, 0, 0);
+    add(audio::__sfx_map, "s", s);
+    add(audio::__sfx_map, "z", z);
+    EXPECT_EQ(audio::chnl_prog(0), 0);   // idle
+    EXPECT_EQ(audio::chnl_prog(16), 0);  // out of range
+    EXPECT_EQ(audio::chnl_prog(-1), 0);
+    ASSERT_EQ(audio::sfx("s", 0), 0);
+    EXPECT_EQ(audio::chnl_prog(0), 0);
+    ch[0].pos = u64{44100} << 32;
+    EXPECT_DOUBLE_EQ(audio::chnl_prog(0), 1.0);
+    // Extrapolated from the start of the latest buffer at the channel's speed.
+    test::fake_clock::now_ms += 250;
+    EXPECT_DOUBLE_EQ(audio::chnl_prog(0), 1.25);
+    audio::chnl_speed(0, 2);
+    EXPECT_DOUBLE_EQ(audio::chnl_prog(0), 1.5);
+    audio::chnl_speed(0, 0);
+    EXPECT_DOUBLE_EQ(audio::chnl_prog(0), 1.0);
+    test::fake_clock::now_ms += 1000;
+    EXPECT_DOUBLE_EQ(audio::chnl_prog(0), 1.0);
+    // A sound without a rate has no progress.
+    ASSERT_EQ(audio::sfx("z", 1), 1);
+    EXPECT_EQ(audio::chnl_prog(1), 0);
+}
+
+TEST_F(Playback, StopAndResetLeaveNoTrackBehind) {
+    sound a = sound::constant(100, 1, 1);
+    audio::sample_t* ta = add(audio::__music_map, "a", a);
+    for (int i = 0; i < 16; ++i)
+        ch[i] = {.sample = ta, .music = i % 2 == 0, .speed = 7, .pan = 5, .fade_sample = ta, .next = ta};
+    audio::stop_audio();
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(ch[i].sample, nullptr);
+        EXPECT_FALSE(ch[i].music);
+        EXPECT_EQ(ch[i].fade_sample, nullptr);
+        EXPECT_EQ(ch[i].next, nullptr);
+        EXPECT_EQ(ch[i].speed, 7u);  // settings stay
+    }
+    EXPECT_EQ(audio::__music_map.size(), 1u);  // loaded sounds stay
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// Shader presentation: the viewport of each screen mode on its own and after a real flip, and
+// screenshots rendered through a window's shader, decoded here.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "gfx/screenshot.h"
+#include "gfx/shader_fixture.h"
+#include "gfx/surface.h"
+
+using namespace bramo;
+using test::logged;
+using test::ShaderWin;
+
+TEST(ShaderViewport, EachScreenModeLaysTheImageOut) {
+    struct Case {
+        i32 mode;
+        double sx, sy;
+        i32 sw, sh, ww, wh;
+        gfx::viewport_t want;
+    } cases[] = {
+        {2, 0, 0, 160, 90, 1000, 600, {20, 30, 960, 540}},
+        // 37.5 of margin truncates to 37 and halves to 18.
+        {3, 0, 0, 160, 90, 1000, 600, {0, 18, 1000, 562}},
+        // Larger than the window: it overhangs equally on both sides.
+        {4, 3, 3, 160, 90, 400, 200, {-40, -35, 480, 270}},
+        {5, 2, 1, 100, 100, 301, 100, {50, 0, 200, 100}},
+        {5, 1.5, 1.5, 64, 64, 93, 93, {-2, -2, 96, 96}},
+        {1, 0, 0, 160, 90, 1000, 600, {0, 0, 1000, 600}},
+        {0, 0, 0, 160, 90, 1000, 600, {0, 0, 1000, 600}},
+        // A window smaller than the screen in "intscale" has no room: an empty viewport.
+        {2, 0, 0, 160, 90, 100, 100, {50, 50, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const gfx::viewport_t v = gfx::_shader_viewport(c.mode, c.sx, c.sy, c.sw, c.sh, c.ww, c.wh);
+        EXPECT_EQ(v.x, c.want.x) << "mode " << c.mode;
+        EXPECT_EQ(v.y, c.want.y) << "mode " << c.mode;
+        EXPECT_EQ(v.w, c.want.w) << "mode " << c.mode;
+        EXPECT_EQ(v.h, c.want.h) << "mode " << c.mode;
+    }
+}
+
+TEST_F(ShaderWin, AFlipSetsTheViewportOfTheScreenMode) {
+    // 160 x 90 in a 480 x 270 window.
+    ASSERT_TRUE(make_shader("v", 160, 90, 3.0, "intscale", test::FULL_SHADER));
+    capture();
+    struct Case {
+        const char* mode;
+        double sx, sy;
+        GLint want[4];
+    } cases[] = {
+        {"intscale", 0, 0, {0, 0, 480, 270}},
+        {"fixed", 2, 2, {80, 45, 320, 180}},
+        {"fixed", 4, 4, {-80, -45, 640, 360}},
+        {"stretch", 0, 0, {0, 0, 480, 270}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        logged([&] {
+            gfx::scrmode(c.mode, c.sx, c.sy);
+            gfx::flip();
+        });
+        const auto& f = last_frame();
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(f.viewport[i], c.want[i]) << i;
+    }
+    // The margins stay black.
+    gfx::_srfpixels(win("v")->screen)[0] = 7;
+    logged([] {
+        gfx::scrmode("fixed", 2, 2);
+        gfx::flip();
+    });
+    EXPECT_EQ(last_frame().at(0, 0), 0u);
+    EXPECT_EQ(last_frame().at(80, 45), shown(7));
+}
+
+namespace {
+
+class ShaderShot : public ShaderWin {
+protected:
+    void SetUp() override {
+        ShaderWin::SetUp();
+        dir_ = std::filesystem::temp_directory_path() / ("bramo_shadershot_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir_);
+        ShaderWin::TearDown();
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::filesystem::path dir_;
+};
+
+}  // namespace
+
+TEST_F(ShaderShot, AShotThroughTheShaderIsAnRgbaPngAtScaleTwo) {
+    ASSERT_TRUE(make_shader("s", 160, 90, 2.0, "intscale", test::FULL_SHADER));
+    u8* px = gfx::_srfpixels(win("s")->screen);
+    for (u32 i = 0; i < 160 * 90; ++i) px[i] = static_cast<u8>(i % 7);
+    px[0] = 9;
+    px[160 * 89 + 159] = 12;
+    logged([] { gfx::flip(); });
+    const auto log = logged([&] { gfx::srfshot(path("s"), 320, 180, true); });
+    EXPECT_EQ(count(log, "Saved srfshot at "), 1);
+    const test::png_t png = test::read_png(path("s.png"));
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.type, 6);
+    EXPECT_EQ(png.depth, 8);
+    EXPECT_EQ(png.w, 320u);
+    EXPECT_EQ(png.h, 180u);
+    // Top row first: the screen's first pixel covers the file's top-left 2 x 2.
+    EXPECT_EQ(png.rgb(0, 0), shown(9));
+    EXPECT_EQ(png.rgb(1, 1), shown(9));
+    EXPECT_EQ(png.rgb(2, 0), shown(1));
+    EXPECT_EQ(png.rgb(0, 2), shown(160 % 7));
+    EXPECT_EQ(png.rgb(319, 179), shown(12));
+    EXPECT_EQ(png.alpha(5, 7), 255);
+
+    // The window's own form: its size in pixels, through its shader.
+    logged([&] { gfx::srfshot(path("own")); });
+    const test::png_t own = test::read_png(path("own.png"));
+    ASSERT_TRUE(own.ok);
+    EXPECT_EQ(own.type, 6);
+    EXPECT_EQ(own.w, 320u);
+    EXPECT_EQ(own.h, 180u);
+
+    // Without the flag the window's shader is not used.
+    logged([&] { gfx::srfshot(path("raw"), 1.0, false); });
+    EXPECT_EQ(test::read_png(path("raw.png")).type, 3);
+}
+
+TEST_F(ShaderShot, AnOffScreenTargetIsRenderedAtItsOwnSize) {
+    ASSERT_TRUE(make_shader("s", 8, 8, 1.0, "stretch", test::MINIMAL_SHADER));
+    logged([] {
+        gfx::newsrf(3, 2, "off", -1);
+        gfx::target("off");
+    });
+    u8* px = gfx::_srfpixels(srf("off"));
+    for (u8 i = 0; i < 6; ++i) px[i] = static_cast<u8>(10 * (i + 1));
+    logged([&] { gfx::srfshot(path("off"), 2.0, true); });
+    const test::png_t png = test::read_png(path("off.png"));
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.type, 6);
+    ASSERT_EQ(png.w, 6u);
+    ASSERT_EQ(png.h, 4u);
+    EXPECT_EQ(png.rgb(0, 0), 10u << 16);
+    EXPECT_EQ(png.rgb(5, 0), 30u << 16);
+    EXPECT_EQ(png.rgb(0, 3), 40u << 16);
+    EXPECT_EQ(png.rgb(5, 3), 60u << 16);
+}
+
+TEST_F(ShaderShot, ARefusedFramebufferReleasesEverythingAndPresentingGoesOn) {
+    ASSERT_TRUE(make_shader("s", 4, 4, 1.0, "stretch", test::FULL_SHADER));
+    GLint max = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
+    ASSERT_GT(max, 0);
+    const auto log = logged([&] { gfx::srfshot(path("big"), max + 1, 1, true); });
+    EXPECT_EQ(count(log, "Could not complete shader surfshot: framebuffer complete."), 1);
+    EXPECT_FALSE(std::filesystem::exists(path("big.png")));
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+
+    // An unwritable path is a warning too.
+    const auto unwritable = logged([&] { gfx::srfshot(path("missing_folder/x"), 4, 4, true); });
+    EXPECT_EQ(count(unwritable, "Couldn't save srfshot: failed to open file for writing"), 1);
+
+    gfx::_srfpixels(win("s")->screen)[0] = 3;
+    capture();
+    const auto frame = logged([] { gfx::flip(); });
+    EXPECT_EQ(count(frame, "ERR"), 0);
+    EXPECT_EQ(last_frame().at(0, 0), shown(3));
+    EXPECT_EQ(last_frame().viewport[2], 4);
+}
