@@ -20,9 +20,15 @@ struct _dat_chunk_t {
     u32 unpacked = 0;  // length of the content
 };
 
+// Buffers from the C heap, so that they can grow in place while a stream inflates into them.
+struct _free_deleter {
+    void operator()(void* p) const;
+};
+using _heap_bytes = std::unique_ptr<u8[], _free_deleter>;
+
 // The whole inflated blob, read by position.
 struct _blob_t {
-    std::unique_ptr<u8[]> bytes;
+    _heap_bytes bytes;
     u32 size = 0;
 };
 
@@ -41,6 +47,12 @@ bool loadprj(const std::string& file);
 std::string getprj(const std::string& path);
 // Reverses `len` bytes at `buf` in place.
 void _flip_buffer(unsigned char* buf, unsigned int len);
+// Inflates the zlib stream `in` that announces `announced` bytes into `out` (`got` bytes). Memory
+// grows with the output the stream actually gives, never reserved ahead from the announcement,
+// so a header that lies costs nothing. The status is zlib's, as its one-call uncompress gives it:
+// Z_OK for a whole stream, Z_BUF_ERROR when it holds more than announced, Z_DATA_ERROR when it is
+// damaged or cut short, Z_MEM_ERROR when memory runs out.
+int _inflate(const u8* in, u64 in_len, u64 announced, _heap_bytes& out, u64& got);
 
 // --- Writing (the exporter and the packer) ---
 // Status of an encoder step that cannot be encoded: a path over 65535 bytes or a size over 4 GiB.
