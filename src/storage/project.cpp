@@ -341,8 +341,4 @@ void newprj(const std::string& name) {
     if (sep != std::string::npos) __name.erase(0, sep + 1);
 }
 
-void expprj(const std::string&) {
-    // The exporter is not built yet; it packs with _prj_begin, _prj_add and _prj_seal above.
-}
-
 }  // namespace bramo::file

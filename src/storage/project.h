@@ -68,7 +68,7 @@ int _prj_seal(const std::string& blob, std::string& out);
 // --- Project of the running game ---
 // Records `name` as the main script and its file name without folder and extension as __name.
 void newprj(const std::string& name);
-// Exports the loaded project. (Not built yet: the exporter fills it.)
+// Exports the loaded project to the folder name + export_suffix (storage/export.h).
 void expprj(const std::string& name);
 
 }  // namespace bramo::file
