@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -116,13 +117,13 @@ std::string index_blob(staged_t& s) {
 
 void _free_deleter::operator()(void* p) const { std::free(p); }
 
-int _inflate(const u8* in, u64 in_len, u64 announced, _heap_bytes& out, u64& got) {
+int _inflate(const u8* in, u64 in_len, u64 announced, const grow_fn& grow, u64& got) {
     got = 0;
     // A first guess from the input: a few times its size covers most data in one piece; doubling
     // from there keeps the copies few.
     u64 cap = std::min<u64>(announced, std::max<u64>(in_len * 4, 1u << 16));
-    out.reset(static_cast<u8*>(std::malloc(std::max<u64>(cap, 1))));
-    if (!out) return Z_MEM_ERROR;
+    u8* out = grow(cap);
+    if (out == nullptr) return Z_MEM_ERROR;
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return Z_MEM_ERROR;
     u64 in_left = in_len;
@@ -135,16 +136,14 @@ int _inflate(const u8* in, u64 in_len, u64 announced, _heap_bytes& out, u64& got
         }
         if (got == cap && cap < announced) {
             const u64 grown = std::min<u64>(announced, std::max<u64>(cap * 2, 1u << 16));
-            u8* moved = static_cast<u8*>(std::realloc(out.get(), grown));
-            if (moved == nullptr) {
+            out = grow(grown);
+            if (out == nullptr) {
                 rc = Z_MEM_ERROR;
                 break;
             }
-            (void)out.release();
-            out.reset(moved);
             cap = grown;
         }
-        z.next_out = out.get() + got;
+        z.next_out = out + got;
         z.avail_out = static_cast<uInt>(std::min<u64>(cap - got, 1u << 30));
         const uInt room = z.avail_out;
         rc = inflate(&z, Z_NO_FLUSH);
@@ -175,6 +174,22 @@ int _inflate(const u8* in, u64 in_len, u64 announced, _heap_bytes& out, u64& got
     }
     inflateEnd(&z);
     return rc;
+}
+
+int _inflate(const u8* in, u64 in_len, u64 announced, _heap_bytes& out, u64& got) {
+    out.reset();
+    return _inflate(
+        in, in_len, announced,
+        [&](u64 cap) -> u8* {
+            // realloc keeps what was inflated so far; large blocks move without copying.
+            u8* moved = static_cast<u8*>(std::realloc(out.get(), std::max<u64>(cap, 1)));
+            if (moved != nullptr) {
+                (void)out.release();
+                out.reset(moved);
+            }
+            return moved;
+        },
+        got);
 }
 
 void _flip_buffer(unsigned char* buf, unsigned int len) {
@@ -250,16 +265,23 @@ std::string getprj(const std::string& path) {
     std::string out;
     int rc = Z_OK;
     u64 got = 0;
-    _heap_bytes inflated;
     try {
         // The stored bytes are the reversed stream: reverse a copy, the blob stays as loaded.
         auto stream = std::make_unique_for_overwrite<u8[]>(std::max<u32>(c.stored, 1));
         flip_copy(__data_file.bytes.get() + c.offset, c.stored, stream.get());
-        rc = _inflate(stream.get(), c.stored, c.unpacked, inflated, got);
-        if (rc == Z_OK && got == c.unpacked) {
-            out.resize(c.unpacked);
-            flip_copy(inflated.get(), got, reinterpret_cast<u8*>(out.data()));
-        }
+        rc = _inflate(
+            stream.get(), c.stored, c.unpacked,
+            [&](u64 cap) -> u8* {
+                // Nothing may throw through the inflater: its state would not be released.
+                try {
+                    out.resize(cap);
+                } catch (const std::exception&) {
+                    return nullptr;
+                }
+                return reinterpret_cast<u8*>(out.data());
+            },
+            got);
+        out.resize(got);
     } catch (const std::bad_alloc&) {
         rc = Z_MEM_ERROR;
     }
@@ -276,6 +298,7 @@ std::string getprj(const std::string& path) {
                      std::to_string(c.unpacked) + ".");
         return {};
     }
+    flip(reinterpret_cast<u8*>(out.data()), out.size());
     return out;
 }
 

@@ -5,6 +5,7 @@
 // Blob: R (u16 BE) + the main script path (R bytes), then entries back to back:
 //   P (u16 BE) + path (P bytes) + N (u32 BE: content length) + S (u32 BE) + S stored bytes,
 //   where the stored bytes are the byte-reversed zlib stream (level 1) of the reversed content.
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -52,6 +53,10 @@ void _flip_buffer(unsigned char* buf, unsigned int len);
 // so a header that lies costs nothing. The status is zlib's, as its one-call uncompress gives it:
 // Z_OK for a whole stream, Z_BUF_ERROR when it holds more than announced, Z_DATA_ERROR when it is
 // damaged or cut short, Z_MEM_ERROR when memory runs out.
+// `grow(cap)` gives room for cap bytes that keeps the first ones inflated so far, or null.
+using grow_fn = std::function<u8*(u64 cap)>;
+int _inflate(const u8* in, u64 in_len, u64 announced, const grow_fn& grow, u64& got);
+// The same into a C heap buffer.
 int _inflate(const u8* in, u64 in_len, u64 announced, _heap_bytes& out, u64& got);
 
 // --- Writing (the exporter and the packer) ---
