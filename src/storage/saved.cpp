@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <algorithm>
 #include <optional>
 
@@ -68,8 +69,16 @@ struct fd_closer {
 
 // Writes `bytes` to a new temporary file beside `path`, then renames it over `path`, so that a
 // crash or a full disk mid-save leaves the old file whole. 0 or the system error number.
-int replace_file(const std::string& path, const std::string& bytes) {
-    if (path.empty() || _has_nul(path)) return EINVAL;
+int replace_file(const std::string& given, const std::string& bytes) {
+    if (given.empty() || _has_nul(given)) return EINVAL;
+    // A set's file reached through a symbolic link is saved where the link points, as a plain
+    // write would, rather than replacing the link.
+    std::string path = given;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(given, ec)) {
+        const std::filesystem::path target = std::filesystem::weakly_canonical(given, ec);
+        if (!ec) path = target.string();
+    }
     std::string tmp = path + ".XXXXXX";
     fd_closer f{::mkstemp(tmp.data())};
     if (f.fd < 0) return errno;

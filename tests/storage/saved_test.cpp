@@ -145,6 +145,19 @@ TEST_F(SavedTest, ClearedSetSavesAsExactlyFifteenBytes) {
     EXPECT_EQ(names, std::vector<std::string>{"s.kwz"});
 }
 
+TEST_F(SavedTest, SaveThroughALinkWritesWhereItPoints) {
+    put("real/s.kwz", rec("a", "1"));
+    fs::create_symlink("real/s.kwz", "s.kwz");
+    logged([] {
+        file::newdat("s");
+        file::setdat("s", "b", "2", true);
+    });
+    EXPECT_TRUE(fs::is_symlink("s.kwz"));
+    const records r = decode(test::read_file("real/s.kwz"));
+    EXPECT_EQ(value_in(r, "a"), "1");
+    EXPECT_EQ(value_in(r, "b"), "2");
+}
+
 TEST_F(SavedTest, SavedRecordsDecodeIndependently) {
     logged([] { file::newdat("s"); });
     const std::string binary("\0\xff\x01zz", 5);
