@@ -119,7 +119,7 @@ void _free_deleter::operator()(void* p) const { std::free(p); }
 
 int _inflate(const u8* in, u64 in_len, u64 announced, const grow_fn& grow, u64& got) {
     got = 0;
-    // A first guess from the input: a few times its size covers most data in one piece; doubling
+    // A first guess from the input: a few times its size covers most data at once; doubling
     // from there keeps the copies few.
     u64 cap = std::min<u64>(announced, std::max<u64>(in_len * 4, 1u << 16));
     u8* out = grow(cap);

@@ -66,7 +66,7 @@ void filetodat(const std::string& name, const std::string& key, const std::strin
 
 // --- The format, shared with tests and tools ---
 // Records of `bytes` into `out`, a later key replacing an earlier one. Reading stops at a record
-// cut short by the end; its part is dropped. Nothing is allocated beyond what `bytes` holds.
+// cut short by the end, which is dropped. Nothing is allocated beyond what `bytes` holds.
 void _read_dat(const std::string& bytes, std::unordered_map<std::string, std::string>& out);
 // The file bytes for `values` (keys over 255 bytes are never stored, so all fit).
 std::string _write_dat(const std::unordered_map<std::string, std::string>& values);
