@@ -1,6 +1,13 @@
 // kwzpack: packs a main script path and files into a project data file, with the engine's encoder.
 //
+//   kwzpack --info MAIN_SCRIPT [OUT.kwz]
 //   kwzpack OUT.kwz MAIN_SCRIPT [FILE | --as STORED SOURCE] ...
+//
+// The first form packs the project of MAIN_SCRIPT in the current folder exactly as the engine's
+// exporter does: the files its export-info file marks "include" (or the main script alone when
+// there is no such file), found with the same lookups and extensions and stored under their listed
+// paths. It writes OUT.kwz (default data.kwz) and prints the exporter's log lines; files marked
+// "copy" are left to the caller.
 //
 // Each FILE is read from the disk and stored under its path exactly as given (so give the paths
 // the game will ask for, relative to the folder the game runs in). "--as STORED SOURCE" stores the
@@ -15,14 +22,32 @@
 #include <utility>
 #include <vector>
 
+#include "storage/export.h"
 #include "storage/file.h"
 #include "storage/project.h"
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: kwzpack OUT.kwz MAIN_SCRIPT [FILE | --as STORED SOURCE] ...\n");
+    std::fprintf(stderr,
+                 "usage: kwzpack --info MAIN_SCRIPT [OUT.kwz]\n"
+                 "       kwzpack OUT.kwz MAIN_SCRIPT [FILE | --as STORED SOURCE] ...\n");
     return 2;
+}
+
+// The exporter's own steps: the export list of the project, then the packing it does.
+int pack_from_export_info(const std::string& root, const std::string& out_path) {
+    bramo::file::init_files();
+    bramo::file::newprj(root);
+    bramo::file::_readprj();
+    std::string bytes;
+    if (!bramo::file::_pack_project(root, bramo::file::__files, bytes, nullptr)) return 1;
+    int err = 0;
+    if (bramo::file::_write_whole(out_path, bytes, err) != bramo::file::io_e::ok) {
+        std::fprintf(stderr, "kwzpack: %s: %s\n", out_path.c_str(), std::strerror(err));
+        return 1;
+    }
+    return 0;
 }
 
 bool read_source(const std::string& source, std::string& out) {
@@ -42,6 +67,10 @@ bool read_source(const std::string& source, std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--info") == 0) {
+        if (argc < 3 || argc > 4) return usage();
+        return pack_from_export_info(argv[2], argc == 4 ? argv[3] : "data.kwz");
+    }
     if (argc < 3) return usage();
     const std::string out_path = argv[1];
     const std::string root = argv[2];

@@ -94,7 +94,7 @@ GLsizei elements(u32 count) { return static_cast<GLsizei>(std::min<u32>(count, 0
 }  // namespace
 
 // Every context made from now on is an OpenGL 3.2 core one. Renderer windows use no OpenGL (see
-// _new_renderer), so nothing changes these attributes behind the shader windows' back.
+// _new_frame), so nothing changes these attributes behind the shader windows' back.
 void _init_shader() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

@@ -6,6 +6,7 @@
 #include "core/debug.h"
 #include "platform/desktop.h"
 #include "storage/file.h"
+#include "storage/saved.h"
 #include "tool/console.h"
 
 namespace bramo::file {
@@ -144,8 +145,8 @@ std::string cd(const std::string& name) {
         __path = target;
         const std::string rel = cd();
         debug::log("Moved to directory: " + rel);
-        // The saved-data set "memory" would remember `rel` under "last_cd"; this program opens no
-        // saved-data set, so that record has no effect here.
+        // Remembered in the saved-data set "memory" (only while that set is open).
+        setdat("memory", "last_cd", rel, true);
         return rel;
     }
     const std::string rel = _relative(__path);

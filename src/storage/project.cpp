@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <exception>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -113,6 +115,83 @@ std::string index_blob(staged_t& s) {
 
 }  // namespace
 
+void _free_deleter::operator()(void* p) const { std::free(p); }
+
+int _inflate(const u8* in, u64 in_len, u64 announced, const grow_fn& grow, u64& got) {
+    got = 0;
+    // A first guess from the input: a few times its size covers most data at once; doubling
+    // from there keeps the copies few.
+    u64 cap = std::min<u64>(announced, std::max<u64>(in_len * 4, 1u << 16));
+    u8* out = grow(cap);
+    if (out == nullptr) return Z_MEM_ERROR;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return Z_MEM_ERROR;
+    u64 in_left = in_len;
+    z.next_in = const_cast<Bytef*>(in);
+    int rc = Z_OK;
+    for (;;) {
+        if (z.avail_in == 0 && in_left != 0) {
+            z.avail_in = static_cast<uInt>(std::min<u64>(in_left, 1u << 30));
+            in_left -= z.avail_in;
+        }
+        if (got == cap && cap < announced) {
+            const u64 grown = std::min<u64>(announced, std::max<u64>(cap * 2, 1u << 16));
+            out = grow(grown);
+            if (out == nullptr) {
+                rc = Z_MEM_ERROR;
+                break;
+            }
+            cap = grown;
+        }
+        z.next_out = out + got;
+        z.avail_out = static_cast<uInt>(std::min<u64>(cap - got, 1u << 30));
+        const uInt room = z.avail_out;
+        rc = inflate(&z, Z_NO_FLUSH);
+        got += room - z.avail_out;
+        if (rc == Z_STREAM_END) {
+            rc = Z_OK;
+            break;
+        }
+        if (rc == Z_BUF_ERROR) {
+            // No progress: the output is full at the announced size while the stream goes on, or
+            // the input ran out before the stream's end. Otherwise more input or room comes next.
+            if (got == announced) {
+                // As the one-call form reports it: an empty output that data would not fit is a
+                // damaged stream.
+                if (announced == 0) rc = Z_DATA_ERROR;
+                break;
+            }
+            if (z.avail_in == 0 && in_left == 0) {
+                rc = Z_DATA_ERROR;
+                break;
+            }
+            continue;
+        }
+        if (rc != Z_OK) {
+            if (rc == Z_NEED_DICT) rc = Z_DATA_ERROR;
+            break;
+        }
+    }
+    inflateEnd(&z);
+    return rc;
+}
+
+int _inflate(const u8* in, u64 in_len, u64 announced, _heap_bytes& out, u64& got) {
+    out.reset();
+    return _inflate(
+        in, in_len, announced,
+        [&](u64 cap) -> u8* {
+            // realloc keeps what was inflated so far; large blocks move without copying.
+            u8* moved = static_cast<u8*>(std::realloc(out.get(), std::max<u64>(cap, 1)));
+            if (moved != nullptr) {
+                (void)out.release();
+                out.reset(moved);
+            }
+            return moved;
+        },
+        got);
+}
+
 void _flip_buffer(unsigned char* buf, unsigned int len) {
     if (buf != nullptr) flip(buf, len);
 }
@@ -145,18 +224,18 @@ bool loadprj(const std::string& file) {
     if (size > inflate_bound(packed)) return damaged("its blob size is more than its data can hold");
 
     staged_t s;
-    int rc = Z_OK;
-    uLongf got = size;
+    u64 got = 0;
+    const int rc = _inflate(head + 4, packed, size, s.blob.bytes, got);
+    raw = std::string();  // the packed copy is not needed any more
+    s.blob.size = static_cast<u32>(got);
     std::string why;
-    bool no_memory = false;
-    try {
-        s.blob.bytes = std::make_unique_for_overwrite<u8[]>(std::max<u64>(size, 1));
-        s.blob.size = size;
-        rc = uncompress(s.blob.bytes.get(), &got, head + 4, static_cast<uLong>(packed));
-        raw = std::string();  // the packed copy is not needed any more
-        if (rc == Z_OK && got == size) why = index_blob(s);
-    } catch (const std::bad_alloc&) {
-        no_memory = true;
+    bool no_memory = rc == Z_MEM_ERROR;
+    if (rc == Z_OK && got == size) {
+        try {
+            why = index_blob(s);
+        } catch (const std::bad_alloc&) {
+            no_memory = true;
+        }
     }
     if (no_memory) {
         debug::r_log("Could not load project data file '" + path + "': it does not fit in memory.");
@@ -185,19 +264,28 @@ std::string getprj(const std::string& path) {
     const _dat_chunk_t c = it->second;
     std::string out;
     int rc = Z_OK;
-    uLongf got = c.unpacked;
-    bool no_memory = false;
+    u64 got = 0;
     try {
         // The stored bytes are the reversed stream: reverse a copy, the blob stays as loaded.
         auto stream = std::make_unique_for_overwrite<u8[]>(std::max<u32>(c.stored, 1));
-        const u8* from = __data_file.bytes.get() + c.offset;
-        flip_copy(from, c.stored, stream.get());
-        out.resize(c.unpacked);
-        rc = uncompress(reinterpret_cast<Bytef*>(out.data()), &got, stream.get(), c.stored);
+        flip_copy(__data_file.bytes.get() + c.offset, c.stored, stream.get());
+        rc = _inflate(
+            stream.get(), c.stored, c.unpacked,
+            [&](u64 cap) -> u8* {
+                // Nothing may throw through the inflater: its state would not be released.
+                try {
+                    out.resize(cap);
+                } catch (const std::exception&) {
+                    return nullptr;
+                }
+                return reinterpret_cast<u8*>(out.data());
+            },
+            got);
+        out.resize(got);
     } catch (const std::bad_alloc&) {
-        no_memory = true;
+        rc = Z_MEM_ERROR;
     }
-    if (no_memory) {
+    if (rc == Z_MEM_ERROR) {
         debug::r_log("Could not uncompress project file '" + path + "': it does not fit in memory.");
         return {};
     }
@@ -274,10 +362,6 @@ void newprj(const std::string& name) {
     __name = dot == std::string::npos ? name : name.substr(0, dot);
     const auto sep = __name.find_last_of("/\\");
     if (sep != std::string::npos) __name.erase(0, sep + 1);
-}
-
-void expprj(const std::string&) {
-    // The exporter is not built yet; it packs with _prj_begin, _prj_add and _prj_seal above.
 }
 
 }  // namespace bramo::file

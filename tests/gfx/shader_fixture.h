@@ -158,7 +158,7 @@ protected:
         static std::vector<frame_t> frames;
         return frames;
     }
-    // Installs the read-back: shader windows through GL, renderer windows through SDL.
+    // Installs the read-back: shader windows through GL, renderer windows from their own pixels.
     static void capture() {
         gfx::__before_present = [](gfx::window_t* w) {
             frame_t f;
@@ -170,9 +170,13 @@ protected:
                 glPixelStorei(GL_PACK_ALIGNMENT, 1);
                 glReadPixels(0, 0, f.w, f.h, GL_RGBA, GL_UNSIGNED_BYTE, f.rgba.data());
             } else {
-                // ABGR8888 is R, G, B, A in memory; rows come top down, so they are turned over.
+                // The window's own pixels, just written. ABGR8888 is R, G, B, A in memory; rows
+                // come top down, so they are turned over.
                 std::vector<u8> top(f.rgba.size());
-                SDL_RenderReadPixels(w->renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, top.data(), f.w * 4);
+                const SDL_Surface* px = SDL_GetWindowSurface(w->sdl_window);
+                if (px == nullptr || px->w != f.w || px->h != f.h) return;
+                SDL_ConvertPixels(f.w, f.h, px->format->format, px->pixels, px->pitch, SDL_PIXELFORMAT_ABGR8888,
+                                  top.data(), f.w * 4);
                 for (int y = 0; y < f.h; ++y)
                     std::copy_n(top.begin() + static_cast<std::ptrdiff_t>(y) * f.w * 4, f.w * 4,
                                 f.rgba.begin() + static_cast<std::ptrdiff_t>(f.h - 1 - y) * f.w * 4);

@@ -99,7 +99,7 @@ TEST_F(ShaderLua, SettersTakeNumbersAndTables) {
     EXPECT_EQ(i("extra", 1)[0], 2);
     run("shader()");
     EXPECT_EQ(current()->shader, nullptr);
-    EXPECT_NE(current()->renderer, nullptr);
+    EXPECT_FALSE(SDL_GetWindowFlags(current()->sdl_window) & SDL_WINDOW_OPENGL);
     // Without a shader every setter does nothing, silently.
     const auto log = run("shdrf('f', 1) shdri2('q', {1, 2}) shdrsrf('extra', 'x')");
     EXPECT_TRUE(log.empty());

@@ -19,7 +19,6 @@ TEST_F(ShaderWin, TheFullContractDrawsTheScreenAndOverlayThroughThePalette) {
     ASSERT_NE(w->shader, nullptr);
     EXPECT_EQ(count(log, "Couldn't find"), 0);
     EXPECT_EQ(count(log, "Error while"), 0);
-    EXPECT_EQ(w->renderer, nullptr);
     EXPECT_EQ(w->shader->uniforms.at("screenData"), 0);
     EXPECT_EQ(w->shader->uniforms.at("overlayData"), 1);
     EXPECT_EQ(w->shader->textures.size(), 2u);
@@ -144,7 +143,7 @@ TEST_F(ShaderWin, ShaderSwitchesBetweenTheRendererAndTheShader) {
     gfx::window_t* w = win("w");
     // Without a shader, shader() changes nothing.
     logged([] { gfx::shader(); });
-    EXPECT_NE(w->renderer, nullptr);
+    EXPECT_FALSE(SDL_GetWindowFlags(w->sdl_window) & SDL_WINDOW_OPENGL);
     EXPECT_EQ(w->shader, nullptr);
 
     gfx::_srfpixels(w->screen)[5] = 7;
@@ -152,7 +151,6 @@ TEST_F(ShaderWin, ShaderSwitchesBetweenTheRendererAndTheShader) {
     logged([&] { ok = gfx::shader(test::FULL_SHADER); });
     EXPECT_TRUE(ok);
     ASSERT_NE(w->shader, nullptr);
-    EXPECT_EQ(w->renderer, nullptr);
     EXPECT_TRUE(SDL_GetWindowFlags(w->sdl_window) & SDL_WINDOW_OPENGL);
     capture();
     logged([] { gfx::flip(); });
@@ -162,7 +160,6 @@ TEST_F(ShaderWin, ShaderSwitchesBetweenTheRendererAndTheShader) {
     logged([] { gfx::shader(); });
     EXPECT_EQ(w->shader, nullptr);
     EXPECT_EQ(gfx::__active, nullptr);
-    ASSERT_NE(w->renderer, nullptr);
     EXPECT_FALSE(SDL_GetWindowFlags(w->sdl_window) & SDL_WINDOW_OPENGL);
     EXPECT_EQ(w->scrmode, 2);
     EXPECT_EQ(gfx::_srfpixels(w->screen)[5], 7);

@@ -103,6 +103,8 @@ TEST(Kwzpack, FailuresWriteNothing) {
         {{"out.kwz", "main.lua", "--as", "a.txt"}, 2},
         {{"out.kwz"}, 2},
         {{"no/such/folder/out.kwz", "main.lua"}, 1},
+        {{"--info"}, 2},
+        {{"--info", "main.lua", "out.kwz", "extra"}, 2},
     };
     for (const Case& c : cases) {
         const auto r = test::run_program(dir, c.args, 30000, {}, test::kwzpack_program());
@@ -110,6 +112,28 @@ TEST(Kwzpack, FailuresWriteNothing) {
         EXPECT_FALSE(r.err.empty());
         EXPECT_FALSE(fs::exists(dir / "out.kwz"));
     }
+    fs::remove_all(dir);
+}
+
+TEST(Kwzpack, ExportInfoForm) {
+    const fs::path dir = test::make_temp_dir("kwzpack");
+    test::write_file(dir / "main.lua", "m");
+    // Without an export-info file: the main script alone, written to data.kwz by default.
+    const auto r = test::run_program(dir, {"--info", "main.lua"}, 30000, {}, test::kwzpack_program());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("No export info file was found for project main"), std::string::npos) << r.out;
+    const unpacked u = unpack(test::read_file(dir / "data.kwz"));
+    ASSERT_TRUE(u.ok);
+    EXPECT_EQ(u.files, (std::vector<std::pair<std::string, std::string>>{{"main.lua", "m"}}));
+
+    // A listed file that cannot be read fails the whole pack: nothing is written.
+    fs::create_directory(dir / "assets");
+    test::write_file(dir / "main_export_info", "include : lua : main.lua\ninclude : fil : assets\n");
+    const auto bad = test::run_program(dir, {"--info", "main.lua", "out.kwz"}, 30000, {}, test::kwzpack_program());
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.out.find("ERR Export failed when trying to read assets: Is a directory."), std::string::npos)
+        << bad.out;
+    EXPECT_FALSE(fs::exists(dir / "out.kwz"));
     fs::remove_all(dir);
 }
 

@@ -1,5 +1,6 @@
 // The project data file: the encoder checked by an independent reader, the engine's reader checked
 // on independently built files, exact lookups, and damaged files that must change nothing.
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -345,6 +346,75 @@ TEST_F(ProjectTest, EntriesThatDoNotInflateToTheirLengthAreReportedByGetprj) {
     }
     EXPECT_EQ(file::__map.size(), 5u);
     EXPECT_EQ(file::getprj("good.txt"), "abc");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProjectInflate, StatusTable) {
+    const std::string text = "a packed file, " + std::string(3000, 'z') + " and its end";
+    const std::string stream = zdeflate(text, 1);
+    struct Case {
+        const char* what;
+        std::string in;
+        std::uint64_t announced;
+        int rc;
+        std::uint64_t got;
+    };
+    const Case cases[] = {
+        {"exact", stream, text.size(), Z_OK, text.size()},
+        {"announces more", stream, text.size() + 100, Z_OK, text.size()},
+        {"announces less", stream, text.size() - 1, Z_BUF_ERROR, text.size() - 1},
+        {"announces nothing", stream, 0, Z_DATA_ERROR, 0},
+        // All content there but the checksum cut: the output is full while the stream goes on.
+        {"checksum cut", stream.substr(0, stream.size() - 3), text.size(), Z_BUF_ERROR, text.size()},
+        {"cut early", stream.substr(0, 2), text.size(), Z_DATA_ERROR, 0},
+        {"zero bytes", std::string(64, '\0'), text.size(), Z_DATA_ERROR, 0},
+        {"empty content", zdeflate("", 1), 0, Z_OK, 0},
+    };
+    for (const Case& c : cases) {
+        file::_heap_bytes out;
+        std::uint64_t got = 99;
+        EXPECT_EQ(file::_inflate(reinterpret_cast<const u8*>(c.in.data()), c.in.size(), c.announced, out, got), c.rc)
+            << c.what;
+        EXPECT_EQ(got, c.got) << c.what;
+        if (c.rc == Z_OK) {
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(out.get()), got), text.substr(0, got)) << c.what;
+        }
+    }
+    // Output far beyond the first guess grows to the whole content.
+    const std::string big(8u << 20, 'q');
+    const std::string packed = zdeflate(big, 9);
+    file::_heap_bytes out;
+    std::uint64_t got = 0;
+    ASSERT_EQ(file::_inflate(reinterpret_cast<const u8*>(packed.data()), packed.size(), big.size(), out, got), Z_OK);
+    EXPECT_EQ(got, big.size());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out.get()), got), big);
+}
+
+// Largest resident set so far, in KiB.
+long peak_kib() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+TEST_F(ProjectTest, AnEntryAnnouncingGigabytesOverZerosCostsOnlyItsData) {
+    // 4 MiB of zero bytes as an entry's stored bytes may announce up to about 4 GiB; the outer
+    // stream packs them into a few KiB. Nothing is reserved for the announcement.
+    const std::string zeros(4u << 20, '\0');
+    const std::string entry = be(3, 2) + "big" + be(0xFFFFFFFFu, 4) + be(zeros.size(), 4) + zeros;
+    const std::string data = raw_file(raw_blob("m.lua", {entry}));
+    EXPECT_LT(data.size(), 16u << 10);
+    put("data.kwz", data);
+    ASSERT_NE(logged([] { file::loadprj("data.kwz"); }).find("Found 'big' chunk."), std::string::npos);
+    const long before = peak_kib();
+    std::string got = "unset";
+    EXPECT_EQ(logged([&] { got = file::getprj("big"); }),
+              "ERR Failed to uncompress project file 'big' with error code -3\n");
+    EXPECT_EQ(got, "");
+    EXPECT_LT(peak_kib() - before, 256L << 10);
 }
 
 }  // namespace

@@ -1,0 +1,307 @@
+// The export-info list and the exporter.
+#include "storage/export.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "core/debug.h"
+#include "storage/file.h"
+#include "storage/saved.h"
+#include "tool/console.h"
+
+namespace bramo::file {
+
+std::vector<prj_entry_t> __files;
+
+namespace {
+
+struct word_t {
+    const char* word;
+    char letter;
+    const char* written;
+};
+
+constexpr word_t modes[] = {
+    {"include", 'i', "include : "},
+    {"copy", 'c', "   copy : "},
+    {"ignore", 'e', " ignore : "},
+};
+
+struct type_t {
+    const char* word;
+    char letter;
+    const char* written;
+    const char* ext;
+};
+
+constexpr type_t types[] = {
+    {"lua", 'l', "lua : ", ".lua"},   {"png", 'p', "png : ", ".png"}, {"ttf", 'a', "ttf : ", ".ttf"},
+    {"wav", 'w', "wav : ", ".wav"},   {"mp3", 'm', "mp3 : ", ".mp3"}, {"shd", 's', "shd : ", ".shader"},
+    {"bnk", 'b', "bnk : ", ".bnk"},   {"txt", 't', "txt : ", ""},     {"fil", 'f', "fil : ", ""},
+};
+
+const char* defaults[] = {
+    " These are the files used by the project and what should be done with them when exporting the project. Some "
+    "of these files may not be used anymore, in which case you can safely remove their lines in this file.",
+    " Files set as 'include' will effectively be read-only in the export. Change to 'copy' if you wish the export to "
+    "be able to write to them.",
+    " Set files to 'ignore' if you don't want them to be added to the export at all.",
+    " You can add comments like these to this file by starting a new line with '#'.",
+};
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+// A word starts at the first character at or after `from` that is no blank and ends before the
+// next blank, tab or ":" after its first character. npos when the line has no such character.
+std::size_t word_start(const std::string& line, std::size_t from) {
+    while (from < line.size() && blank(line[from])) ++from;
+    return from < line.size() ? from : std::string::npos;
+}
+std::size_t word_end(const std::string& line, std::size_t start) {
+    std::size_t i = start + 1;
+    while (i < line.size() && !blank(line[i]) && line[i] != ':') ++i;
+    return i;
+}
+
+// One entry line (not a comment, not empty); false when a field is missing.
+bool parse_line(const std::string& line, std::string& mode, std::string& type, std::string& path) {
+    const std::size_t m = word_start(line, 0);
+    if (m == std::string::npos) return false;
+    const std::size_t m_end = word_end(line, m);
+    const std::size_t c1 = line.find(':', m_end);
+    if (c1 == std::string::npos) return false;
+    const std::size_t t = word_start(line, c1 + 1);
+    if (t == std::string::npos) return false;
+    const std::size_t t_end = word_end(line, t);
+    const std::size_t c2 = line.find(':', t_end);
+    if (c2 == std::string::npos) return false;
+    const std::size_t p = word_start(line, c2 + 1);
+    if (p == std::string::npos) return false;
+    std::size_t p_end = line.size();
+    while (blank(line[p_end - 1])) --p_end;
+    mode = line.substr(m, m_end - m);
+    type = line.substr(t, t_end - t);
+    path = line.substr(p, p_end - p);
+    return true;
+}
+
+struct file_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
+
+}  // namespace
+
+std::vector<prj_entry_t> _parse_export_info(const std::string& text) {
+    std::vector<prj_entry_t> out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        // The file is text: a line end written as CR LF reads as LF, as the system that wrote it meant.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) break;
+        if (line[0] == '#') {
+            out.push_back({line.substr(1), '#', ' '});
+            continue;
+        }
+        std::string mode, type, path;
+        if (!parse_line(line, mode, type, path)) {
+            // Fields are never taken from the lines that follow: the line is kept, as a comment.
+            debug::w_log("export info line '" + line + "' is missing a field, ignoring it.");
+            out.push_back({line, '#', ' '});
+            continue;
+        }
+        prj_entry_t e{path, '#', ' '};
+        for (const type_t& t : types)
+            if (type == t.word) e.type = t.letter;
+        for (const word_t& m : modes)
+            if (mode == m.word) e.mode = m.letter;
+        if (e.mode == '#') debug::w_log("export info '" + mode + "' wasn't recognized for file '" + path + "'.");
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+std::string _export_info_text(const std::vector<prj_entry_t>& files) {
+    std::string text;
+    for (const prj_entry_t& e : files) {
+        const char* mode = "#";
+        for (const word_t& m : modes)
+            if (e.mode == m.letter) mode = m.written;
+        text += mode;
+        bool typed = false;
+        for (const type_t& t : types) {
+            if (e.type == t.letter) {
+                text += t.written;
+                typed = true;
+            }
+        }
+        // A type word that was not recognised is packed as "fil" is (binary, no extension); written
+        // as "fil" the line reads back with both its separators.
+        if (!typed && e.mode != '#') text += "fil : ";
+        text += e.path;
+        text += '\n';
+    }
+    return text;
+}
+
+void _readprj() {
+    __files.clear();
+    const std::string text = file(__name + "_export_info");
+    if (!text.empty()) {
+        __files = _parse_export_info(text);
+        return;
+    }
+    debug::log("No export info file was found for project " + __name);
+    for (const char* d : defaults) __files.push_back({d, '#', ' '});
+    __files.push_back({__root, 'i', 'l'});
+    debug::log("Added to export info: " + __root);
+}
+
+void _writeprj() {
+    if (__name.empty()) return;
+    file(__name + "_export_info", _export_info_text(__files));
+}
+
+void addprj(const std::string& path, char type, char mode) {
+    for (const prj_entry_t& e : __files)
+        if (e.path == path) return;
+    __files.push_back({path, mode, type});
+    _writeprj();
+}
+
+const char* _type_ext(char type) {
+    for (const type_t& t : types)
+        if (type == t.letter) return t.ext;
+    return "";
+}
+
+std::string _entry_source(const prj_entry_t& e) {
+    const char* ext = _type_ext(e.type);
+    return *ext ? get_path(e.path, ext, false, true) : get_path(e.path, false, true);
+}
+
+bool _copy_file(const std::string& src, const std::string& dst) {
+    const auto fail = [&](const std::string& what, int err) {
+        debug::r_log("Export failed when trying to copy '" + src + "' to '" + dst + "': " + what + ": " +
+                     std::strerror(err) + ".");
+        return false;
+    };
+    if (src.empty() || _has_nul(src)) return fail("reading", EINVAL);
+    if (dst.empty() || _has_nul(dst)) return fail("writing", EINVAL);
+    file_ptr in(std::fopen(src.c_str(), "rb"));
+    if (!in) return fail("reading", errno);
+    file_ptr out(std::fopen(dst.c_str(), "wb"));
+    if (!out) return fail("writing", errno);
+    char buf[1 << 16];
+    for (;;) {
+        const std::size_t got = std::fread(buf, 1, sizeof buf, in.get());
+        if (got != 0 && std::fwrite(buf, 1, got, out.get()) != got) return fail("writing", errno);
+        if (got < sizeof buf) break;
+    }
+    if (std::ferror(in.get())) return fail("reading", errno);
+    const int closed = std::fclose(out.release());
+    if (closed != 0) return fail("writing", errno);
+    return true;
+}
+
+bool _pack_project(const std::string& root, const std::vector<prj_entry_t>& files, std::string& out,
+                   const copy_fn& copy) {
+    out.clear();
+    std::string blob;
+    if (_prj_begin(blob, root) != Z_OK) {
+        debug::r_log("Export failed: the main script path is longer than 65535 bytes.");
+        return false;
+    }
+    for (const prj_entry_t& e : files) {
+        debug::log("treating " + e.path);
+        if (e.mode == '#') continue;
+        if (e.mode == 'e') {
+            debug::log("excluding " + e.path);
+            continue;
+        }
+        const std::string source = _entry_source(e);
+        if (!file_exists(source)) continue;
+        if (e.mode == 'c') {
+            if (copy && !copy(e, source)) return false;
+            continue;
+        }
+        std::string content;
+        int err = 0;
+        if (_read_whole(source, content, err) != io_e::ok) {
+            debug::r_log("Export failed when trying to read " + e.path + ": " +
+                         (err != 0 ? std::strerror(err) : "it does not fit in memory") + ".");
+            return false;
+        }
+        const int rc = _prj_add(blob, e.path, std::move(content));
+        if (rc == prj_unfit) {
+            debug::r_log("Export failed: " + e.path + " does not fit in a data file (a path over 65535 bytes or a "
+                         "file over 4 GiB).");
+            return false;
+        }
+        if (rc != Z_OK) {
+            debug::r_log("Export failed when trying to compress " + e.path + " with error code " + std::to_string(rc));
+            return false;
+        }
+    }
+    const int rc = _prj_seal(blob, out);
+    if (rc != Z_OK) {
+        debug::r_log("Export failed when trying to compress final data file, with error code " + std::to_string(rc));
+        return false;
+    }
+    return true;
+}
+
+void expprj(const std::string& name) {
+    if (__root.empty()) {
+        debug::r_log("No loaded project to export.");
+        return;
+    }
+    _readprj();
+    const std::string dir = name + export_suffix;
+    mkdir(dir, true);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(__path / dir, ec)) return;  // mkdir has reported why
+    const std::string data_path = get_path(dir + "/data.kwz", false, true);
+
+    const copy_fn copy = [&](const prj_entry_t& e, const std::string& source) {
+        const std::size_t sep = e.path.find_last_of("/\\");
+        if (sep != std::string::npos) {
+            const std::string folder = dir + "/" + e.path.substr(0, sep);
+            mkdir(folder, false);
+            if (!std::filesystem::is_directory(__path / folder, ec)) return false;
+        }
+        return _copy_file(source, get_path(dir + "/" + e.path, false, true));
+    };
+    std::string bytes;
+    if (!_pack_project(__root, __files, bytes, copy)) return;
+
+    int err = 0;
+    switch (_write_whole(data_path, bytes, err)) {
+        case io_e::ok:
+            break;
+        case io_e::open_failed:
+            debug::r_log("Couldn't create data file, opening failed.");
+            return;
+        default:
+            debug::r_log("Couldn't write data file '" + data_path + "': " + std::strerror(err) + ".");
+            return;
+    }
+    for (const engine_file_t& f : engine_files) {
+        const std::string target = dir + "/" + (*f.file ? f.file : name);
+        if (!dattofile("bramo", f.key, target)) return;
+    }
+    debug::log("Export done!");
+    tool::console_print("Exported to " + dir + "!", nullptr);
+}
+
+}  // namespace bramo::file
