@@ -26,6 +26,9 @@
 #include "gfx/palette.h"
 #include "lua/lib.h"
 #include "lua/lua.h"
+#include "storage/decode.h"
+#include "support/kwz.h"
+#include "support/program.h"
 
 namespace fs = std::filesystem;
 using namespace bramo;
@@ -242,24 +245,25 @@ TEST(Reference, PaletteTableAndPresetsMatchTheEngine) {
     EXPECT_EQ(documented, engine);
 }
 
-// The Lua blocks of a markdown text: the file each is marked with ("" when unmarked), its content
-// and the line of its fence.
+// The fenced blocks of a markdown text that are Lua or carry a file mark: the file each is marked
+// with ("" when unmarked), whether it is Lua, its content and the line of its fence.
 struct block_t {
     std::string file;
+    bool lua = false;
     std::string content;
     int line = 0;
 };
 
-std::vector<block_t> lua_blocks(const std::vector<std::string>& lines) {
+std::vector<block_t> marked_blocks(const std::vector<std::string>& lines) {
     std::vector<block_t> blocks;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].rfind("```", 0) != 0) continue;
-        const bool lua = lines[i] == "```lua";
         block_t b;
+        b.lua = lines[i] == "```lua";
         b.line = static_cast<int>(i + 1);
         if (i > 0) framed(lines[i - 1], "<!-- file: ", " -->", &b.file);
         for (++i; i < lines.size() && lines[i].rfind("```", 0) != 0; ++i) b.content += lines[i] + "\n";
-        if (lua) blocks.push_back(b);
+        if (b.lua || !b.file.empty()) blocks.push_back(b);
     }
     return blocks;
 }
@@ -273,7 +277,7 @@ std::string read_text(const fs::path& path) {
 
 TEST(Guide, EveryLuaExampleIsAFileThatAScriptTestRuns) {
     const fs::path root(BRAMO_SOURCE_DIR);
-    const auto blocks = lua_blocks(read_lines(root / "docs/guide.md"));
+    const auto blocks = marked_blocks(read_lines(root / "docs/guide.md"));
     ASSERT_GE(blocks.size(), 3u) << "docs/guide.md is missing or has no Lua examples";
     for (const block_t& b : blocks) {
         if (b.file.empty()) {
@@ -286,8 +290,38 @@ TEST(Guide, EveryLuaExampleIsAFileThatAScriptTestRuns) {
     }
 }
 
+// The guide's export-info list, packed by kwzpack --info in a folder laid out as the guide says,
+// stores every included file under the name the game asks for, and leaves the ignored one out.
+TEST(Guide, ExportInfoListPacksTheNamesTheGameAsksFor) {
+    const fs::path modules = fs::path(BRAMO_SOURCE_DIR) / "tests/scripts/guide/modules";
+    const fs::path dir = test::make_temp_dir("guide_info");
+    const std::vector<std::pair<std::string, fs::path>> layout = {
+        {"main.lua", modules / "main_with_util.lua"},  {"util.lua", modules / "util.lua"},
+        {"gfx/sheet.png", modules / "sheet.png"},      {"sfx/blip.wav", modules / "blip.wav"},
+        {"main_export_info", modules / "main_export_info"},
+    };
+    for (const auto& [name, source] : layout) {
+        fs::create_directories((dir / name).parent_path());
+        test::write_file(dir / name, test::read_file(source));
+    }
+    test::write_file(dir / "notes.txt", "not for players");
+    const auto r = test::run_program(dir, {"--info", "main.lua"}, 30000, {}, test::kwzpack_program());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const test::kwz_decoded d = test::kwz_decode(test::read_file(dir / "data.kwz"));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.root, "main.lua");
+    const std::vector<std::pair<std::string, std::string>> want = {
+        {"main.lua", test::read_file(modules / "main_with_util.lua")},
+        {"util", test::read_file(modules / "util.lua")},
+        {"gfx/sheet.png", test::read_file(modules / "sheet.png")},
+        {"sfx/blip.wav", test::read_file(modules / "blip.wav")},
+    };
+    EXPECT_EQ(d.files, want);
+    fs::remove_all(dir);
+}
+
 TEST(Guide, BlockReaderTakesMarksAndSkipsOtherFences) {
-    const auto blocks = lua_blocks({
+    const auto blocks = marked_blocks({
         "<!-- file: tests/scripts/a.lua -->",
         "```lua",
         "x = 1",
@@ -299,13 +333,20 @@ TEST(Guide, BlockReaderTakesMarksAndSkipsOtherFences) {
         "y = 2",
         "",
         "```",
+        "<!-- file: tests/scripts/list -->",
+        "```text",
+        "include : lua : util",
+        "```",
     });
-    ASSERT_EQ(blocks.size(), 2u);
+    ASSERT_EQ(blocks.size(), 3u);
     EXPECT_EQ(blocks[0].file, "tests/scripts/a.lua");
     EXPECT_EQ(blocks[0].content, "x = 1\n");
     EXPECT_EQ(blocks[1].file, "");
     EXPECT_EQ(blocks[1].content, "y = 2\n\n");
     EXPECT_EQ(blocks[1].line, 8);
+    EXPECT_EQ(blocks[2].file, "tests/scripts/list");
+    EXPECT_FALSE(blocks[2].lua);
+    EXPECT_EQ(blocks[2].content, "include : lua : util\n");
 }
 
 }  // namespace
