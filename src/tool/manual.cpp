@@ -1,6 +1,7 @@
 #include "tool/manual.h"
 
 #include "core/debug.h"
+#include "storage/saved.h"
 
 namespace bramo::tool {
 
@@ -64,6 +65,8 @@ std::string _read_def(foo_t& foo, std::string_view data, u32 start, u32 end) {
     }
     return def.name;
 }
+
+void init_manual() { _build_manual(file::getdat("bramo", "manual")); }
 
 void _build_manual(std::string_view data) {
     if (data.empty()) {

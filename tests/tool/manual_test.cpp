@@ -6,6 +6,7 @@
 
 #include "core/fresh.h"
 #include "storage/file.h"
+#include "storage/saved.h"
 #include "support/program.h"
 #include "tool/manual.h"
 
@@ -129,10 +130,10 @@ TEST_F(Manual, PagesOfTheLoadedManual) {
               "rectfill(\tx0 y0 x1 y1 [col] )\nrectfill(\tx y w h )\nboxfill(\tx y )"
               "\n  Fills a rectangle.\r\n    Both corners are inside.\n\nSee also: rect circfill\n\nCategory: Graphics");
     EXPECT_EQ(man("boxfill", false), man("rectfill", false));
-    EXPECT_EQ(man("print", false).substr(0, 25), "print(\ttext [x y [col]] )");
-    EXPECT_EQ(man("noargs", false).substr(0, 9), "noargs( )");
+    EXPECT_EQ(man("print", false).rfind("print(\ttext [x y [col]] )", 0), 0u) << man("print", false);
+    EXPECT_EQ(man("noargs", false).rfind("noargs( )", 0), 0u) << man("noargs", false);
     // The first "Graphics" category was replaced in the map by the function of that name.
-    EXPECT_EQ(man("Graphics", false).substr(0, 11), "Graphics( )");
+    EXPECT_EQ(man("Graphics", false).rfind("Graphics( )", 0), 0u) << man("Graphics", false);
     EXPECT_EQ(man("nothing", true), "nothing is not a known function or category.");
     const std::string overview = man(false);
     EXPECT_EQ(overview.substr(overview.size() - 55), "These are the existing categories:\n  Graphics  Graphics");
@@ -211,6 +212,30 @@ TEST_F(Manual, ShutdownForgetsEveryName) {
     shutdown_manual();
     EXPECT_EQ(man("rectfill", false), "rectfill is not a known function or category.");
     EXPECT_EQ(man(false).find("Graphics"), std::string::npos);
+}
+
+// The manual is read from the key "manual" of the saved-data set "bramo"; without the set the
+// manual held stays and the error is reported.
+TEST_F(Manual, InitReadsTheBramoSavedDataSet) {
+    load();
+    auto lines = logged([] { init_manual(); });
+    EXPECT_TRUE(test::in_order(lines, {"ERR Couldn't get manual data from bramo.kwz."}));
+    EXPECT_EQ(__cats.size(), 2u);
+
+    const auto dir = test::make_temp_dir("manual_set");
+    const auto saved = file::__path;
+    file::__path = dir;
+    logged([] {
+        file::newdat("bramo");
+        file::setdat("bramo", "manual", "#Input\n>btn name [player\n", false);
+        init_manual();
+        file::deldat("bramo");
+    });
+    file::__path = saved;
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(__cats.size(), 1u);
+    EXPECT_EQ(__cats.front().name, "Input");
+    EXPECT_EQ(man("btn", false).rfind("btn(\tname [player] )", 0), 0u) << man("btn", false);
 }
 
 }  // namespace
