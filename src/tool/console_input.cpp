@@ -12,7 +12,6 @@
 #include "core/time.h"
 #include "gfx/types.h"
 #include "input/input.h"
-#include "tool/console_keys_tmp.h"
 #include "lua/lua.h"
 #include "tool/console.h"
 

@@ -58,6 +58,9 @@ local funcs = {
   newfnt = 5, delfnt = 2, font = 2, expfnt = 1, fntspec = 3, print = 5, bprint = 6, strwidth = 2,
   -- windows
   newwin = 9, delwin = 2, window = 2, flip = 2, winspec = 6,
+  -- input (not mouse, which moves the display's shared pointer, nor quit, which ends the run)
+  controls = 3, defbtn = 4, inpnum = 2, btn = 3, btnp = 3, btnr = 3, btnv = 3, btnclr = 3,
+  getinp = 2, txtinp = 2, ctrlr = 4,
 }
 -- Values that would wait: sleep and freeze get only those that wait nothing.
 local pause_values = { nil, true, false, 0, -1, -0.5, 2 ^ 31, 2 ^ 32, -2 ^ 32, 1e300, -1e300,
