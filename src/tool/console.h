@@ -90,5 +90,9 @@ void _process_entry(std::string& line);
 bool _parse_command(const std::string& line, std::string& name, std::vector<std::string>& args);
 // Whether the console window has input focus.
 bool _focused();
+// The focus test behind _focused: SDL's input-focus flag of the native window by default. Tests
+// that share one X display with others point it elsewhere, since focus there moves under them.
+extern bool (*__focus_test)(const gfx::window_t* win);
+bool _sdl_focus(const gfx::window_t* win);
 
 }  // namespace bramo::tool

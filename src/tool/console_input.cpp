@@ -144,7 +144,11 @@ bool _btnp(const std::string& name) {
     return math::mod(held - __rep_delay, __rep_inter) < time::dt();
 }
 
-bool _focused() { return _console_live() && (SDL_GetWindowFlags(__win->sdl_window) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+bool _sdl_focus(const gfx::window_t* win) { return (SDL_GetWindowFlags(win->sdl_window) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+
+bool (*__focus_test)(const gfx::window_t* win) = _sdl_focus;
+
+bool _focused() { return _console_live() && __focus_test != nullptr && __focus_test(__win); }
 
 void update_console() {
     if (!__init) return;

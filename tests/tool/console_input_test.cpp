@@ -5,14 +5,22 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/system.h"
 #include "input/input.h"
 #include "lua/lua.h"
+#include "support/program.h"
 #include "tool/console_fixture.h"
 
 // X11 last: its macros clash with the test framework's names.
@@ -26,6 +34,9 @@ using test::logged;
 namespace {
 
 u8 __keys[SDL_NUM_SCANCODES];
+// The window that has the input focus in these tests; the shared X display's own focus moves
+// with whatever other tests run beside them.
+const gfx::window_t* __focused = nullptr;
 
 const u8* fake_keys(int* n) {
     *n = SDL_NUM_SCANCODES;
@@ -38,19 +49,27 @@ protected:
         ConsoleBase::SetUp();
         logged([] { input::init_input(); });
         std::memset(__keys, 0, sizeof __keys);
+        // Text comes from console_input here; what other tests type on the shared display stays out.
+        SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);
         kept_ = input::__keyboard_state;
         input::__keyboard_state = fake_keys;
         open();
         ASSERT_TRUE(tool::console_open());
-        ASSERT_TRUE(focus(win("bramo_console")));
+        tool::__focus_test = [](const gfx::window_t* w) { return w == __focused; };
+        focus(win("bramo_console"));
     }
     void TearDown() override {
+        tool::__focus_test = tool::_sdl_focus;
+        __focused = nullptr;
+        SDL_EventState(SDL_TEXTINPUT, SDL_ENABLE);
         input::__keyboard_state = kept_;
         ConsoleBase::TearDown();
     }
 
-    // Gives a window the input focus, as a click would, and waits for SDL to see it.
-    static bool focus(gfx::window_t* w) {
+    static void focus(const gfx::window_t* w) { __focused = w; }
+
+    // Gives a window the X display's input focus, as a click would, and waits for SDL to see it.
+    static bool real_focus(gfx::window_t* w) {
         SDL_RaiseWindow(w->sdl_window);
         SDL_SetWindowInputFocus(w->sdl_window);
         for (int i = 0; i < 200; ++i) {
@@ -274,7 +293,7 @@ TEST_F(ConsoleInput, CtrlRWorksEverywhereEscapeAndTypingOnlyInTheConsole) {
     gfx::window_t* game = win("game");
     ASSERT_NE(game, nullptr);
     state::state(0);
-    ASSERT_TRUE(focus(game));
+    focus(game);
     lua::load("not_there");
     lua::__running = true;
 
@@ -300,7 +319,7 @@ TEST_F(ConsoleInput, CtrlRWorksEverywhereEscapeAndTypingOnlyInTheConsole) {
     EXPECT_NE(std::find(log.begin(), log.end(), "ERR Could not find 'not_there.lua'."), log.end());
 
     // Focused, escape stops a running game.
-    ASSERT_TRUE(focus(win("bramo_console")));
+    focus(win("bramo_console"));
     lua::__running = true;
     input::reset_input();
     logged([] { tap({SDLK_ESCAPE}); });
@@ -330,35 +349,71 @@ TEST_F(ConsoleInput, LiveLineBlinksItsBlockCursor) {
     EXPECT_TRUE(shown_at(1000 + 800));
 }
 
-TEST_F(ConsoleInput, TypedThroughTheXServer) {
-    // Real key events from the X server: text input for the characters, key states for Enter.
+// Typed through an X server of its own: the test display is shared with the tests that run
+// beside this one, whose focus changes and fake keys would mix with these. The test below starts
+// a private Xvfb and runs the disabled test after it in a child process on that display.
+TEST_F(ConsoleInput, DISABLED_TypedThroughTheXServer) {
+    // Real key events: text input for the characters, key states for Enter, the real focus test.
+    tool::__focus_test = tool::_sdl_focus;
     input::__keyboard_state = [](int* n) { return SDL_GetKeyboardState(n); };
+    SDL_EventState(SDL_TEXTINPUT, SDL_ENABLE);
+    gfx::window_t* console = win("bramo_console");
+    ASSERT_TRUE(real_focus(console));
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
-    const auto press = [&](KeySym sym) {
-        const KeyCode code = XKeysymToKeycode(d, sym);
-        XTestFakeKeyEvent(d, code, True, CurrentTime);
-        XTestFakeKeyEvent(d, code, False, CurrentTime);
+    const auto send = [&](KeySym sym, bool down) {
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, CurrentTime);
         XSync(d, False);
-        for (int i = 0; i < 3; ++i) {
+    };
+    const auto frames = [](int n) {
+        for (int i = 0; i < n; ++i) {
             SDL_Delay(5);
             frame();
         }
     };
-    for (KeySym s : {XK_x, XK_space, XK_equal, XK_space, XK_4, XK_2}) press(s);
-    EXPECT_EQ(tool::__cur_line, "x = 42");
-    const KeyCode enter = XKeysymToKeycode(d, XK_Return);
-    XTestFakeKeyEvent(d, enter, True, CurrentTime);
-    XSync(d, False);
-    for (int i = 0; i < 20 && !tool::__cur_line.empty(); ++i) {
-        SDL_Delay(5);
-        frame();
+    for (KeySym s : {XK_x, XK_space, XK_equal, XK_space, XK_4, XK_2}) {
+        send(s, true);
+        send(s, false);
+        frames(3);
     }
-    XTestFakeKeyEvent(d, enter, False, CurrentTime);
-    XSync(d, False);
-    frame();
+    EXPECT_EQ(tool::__cur_line, "x = 42");
+    send(XK_Return, true);
+    for (int i = 0; i < 100 && !tool::__cur_line.empty(); ++i) frames(1);
+    send(XK_Return, false);
+    frames(1);
     XCloseDisplay(d);
     EXPECT_EQ(tool::__cur_line, "");
     EXPECT_EQ(lua_value("x"), "42");
+    EXPECT_EQ(tool::__history.back(), "x = 42");
     EXPECT_EQ(band(64), expect_line("x = 42", 13, true));
+}
+
+TEST(ConsoleSmoke, TypesALineOnAPrivateDisplay) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
+    pid_t server = 0;
+    ASSERT_EQ(posix_spawnp(&server, "Xvfb", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    close(fds[1]);
+    // Xvfb writes its display number once it accepts clients.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&p, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    test::run_result r;
+    if (!number.empty()) {
+        const auto dir = test::make_temp_dir("console_smoke");
+        r = test::run_program(dir,
+                              {"--gtest_also_run_disabled_tests",
+                               "--gtest_filter=ConsoleInput.DISABLED_TypedThroughTheXServer"},
+                              60000, {{"DISPLAY", ":" + number}}, BRAMO_BINARY_DIR "/bramo_tests");
+        std::filesystem::remove_all(dir);
+    }
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    ASSERT_FALSE(number.empty()) << "Xvfb gave no display";
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out;
 }
