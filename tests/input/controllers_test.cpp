@@ -94,6 +94,17 @@ TEST_F(Controllers, ArrivalGoesToPlayerZeroOnceAndThenToPlayersWithout) {
     EXPECT_EQ(input::ctrlr_list(), (std::vector<int>{a, b, c}));
 }
 
+TEST_F(Controllers, StartUpOpensThePadsPresentOnce) {
+    logged([] { input::shutdown_input(); });
+    const int a = attach(true);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    EXPECT_EQ(logged([] { input::init_input(); }),
+              (std::vector<std::string>{"  . Game controller " + std::to_string(a) + " opened and assigned to player 0.",
+                                        "  . Input system initialized."}));
+    EXPECT_TRUE(logged([] { input::init_input(); }).empty());
+    EXPECT_EQ(input::ctrlr_list(), std::vector<int>{a});
+}
+
 TEST_F(Controllers, UnpluggingWarnsEachHolderAndPluggingAgainGivesANewId) {
     const int a = attach(true);
     update();
