@@ -90,9 +90,11 @@ void close_state() {
     __init = false;
 }
 
-// The stop sequence shared by stop and error: no game runs, sound stops, quitting is asked for.
+// The stop sequence shared by stop and error: no game runs, the console comes to the front with
+// "Stopped.", sound stops, quitting is asked for.
 void halt(bool crash) {
     __running = false;
+    tool::console_raise();
     tool::console_print("Stopped.", nullptr);
     audio::stop_audio();
     if (crash) debug::logdupe("crash_log");
@@ -181,6 +183,9 @@ void run() {
         const std::string message = _error_text(L, -1);
         lua_pop(L, 1);
         debug::r_log(message);
+        // Without the console to show the message and take a new command, nothing could happen
+        // any more: the program ends instead of idling without a window.
+        if (!tool::console_open()) input::quit();
         return;
     }
     file::newprj(__loaded);
