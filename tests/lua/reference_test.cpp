@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "gfx/palette.h"
+#include "input/input.h"
 #include "lua/lib.h"
 #include "lua/lua.h"
 #include "storage/decode.h"
@@ -243,6 +244,38 @@ TEST(Reference, PaletteTableAndPresetsMatchTheEngine) {
     std::map<std::string, int> engine;
     for (const auto& [name, colours] : gfx::__pltpresets) engine[name] = static_cast<int>(colours.size());
     EXPECT_EQ(documented, engine);
+}
+
+// The backticked input ids of the reference's input id table: tokens of the section "### Input
+// ids" that start with "k:", "m:" or "c:" and hold no placeholder (upper case such as KEY or N).
+std::vector<std::string> documented_ids(const std::vector<std::string>& lines) {
+    std::vector<std::string> ids;
+    bool inside = false;
+    for (const std::string& line : lines) {
+        if (line.rfind("#", 0) == 0) inside = line == "### Input ids";
+        if (!inside) continue;
+        for (size_t open = line.find('`'); open != std::string::npos;) {
+            const size_t close = line.find('`', open + 1);
+            if (close == std::string::npos) break;
+            const std::string token = line.substr(open + 1, close - open - 1);
+            const bool id_like = token.size() > 2 && token[1] == ':' && std::string("kmc").find(token[0]) != std::string::npos;
+            const bool placeholder = std::any_of(token.begin(), token.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)) != 0; });
+            if (id_like && !placeholder) ids.push_back(token);
+            open = line.find('`', close + 1);
+        }
+    }
+    return ids;
+}
+
+TEST(Reference, EveryInputIdOfTheTableParses) {
+    const auto ids = documented_ids(read_lines(fs::path(BRAMO_SOURCE_DIR) / "docs/reference.md"));
+    ASSERT_GE(ids.size(), 60u) << "the input id table is missing";
+    for (const std::string& id : ids) {
+        testing::internal::CaptureStdout();
+        const input::input_t in = input::_str2input(id);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(in.type, 0) << id << ": " << out;
+    }
 }
 
 // The fenced blocks of a markdown text that are Lua or carry a file mark: the file each is marked
