@@ -35,7 +35,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: running the demo under Xvfb for 300 frames."
   rm -f screenshot.png
   status=0
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$program" --frames 300 --shot screenshot "$@" || status=$?
+  # Nobody hears a headless run: SDL's dummy audio driver plays the sound without a sound card.
+  # The program's log also goes to log.txt; the terminal keeps only what the script says.
+  SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} xvfb-run -a -s "-screen 0 1280x1024x24" "$program" --frames 300 --shot screenshot "$@" >/dev/null || status=$?
   if [ "$status" -ne 0 ]; then
     echo "The demo ended with status $status; its log is $run/log.txt" >&2
     exit "$status"
