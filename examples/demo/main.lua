@@ -238,8 +238,7 @@ local function move_player()
   if dx ~= 0 or dy ~= 0 then
     player.walk = player.walk + 1
     if dy < 0 then player.dir = "up" elseif dy > 0 then player.dir = "down" else player.dir = "side" end
-    if dx ~= 0 then player.flip = dx < 0 end
-    if dx ~= 0 and dy == 0 then player.dir = "side" end
+    if dx ~= 0 then player.flip = dx < 0 end   -- the side sprites face right: mirrored for left
   else
     player.walk = 0
   end
