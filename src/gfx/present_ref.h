@@ -7,6 +7,7 @@
 #include "gfx/types.h"
 
 struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace bramo::gfx {
 

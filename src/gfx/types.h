@@ -9,8 +9,6 @@
 #include "core/types.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 
 namespace bramo::gfx {
 
@@ -37,13 +35,9 @@ enum class winmode_e : i32 { resize = 1, fullscreen = 2, borderless = 3, fixed =
 struct window_t {
     std::string name;
     SDL_Window* sdl_window = nullptr;
-    // Renderer-path windows are presented straight into their own pixels: these stay null.
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* screen_texture = nullptr;
     winmode_e winmode = winmode_e::fixed;
     surface_t* screen = nullptr;
     surface_t* overlay = nullptr;  // belongs to the surface registry
-    SDL_Texture* overlay_texture = nullptr;
     u8 overlay_key = 0;
     bool keep = false;  // survives a graphics reset
     double scale_x = 1.0, scale_y = 1.0;

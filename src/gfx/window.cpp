@@ -34,9 +34,6 @@ void free_window(window_t* win) {
     win->overlay = nullptr;
     _release_overlay(overlay);
     if (win->shader != nullptr) _delshdr_t(win);
-    _destroy(win->screen_texture);
-    _destroy(win->overlay_texture);
-    _destroy(win->renderer);
     _destroy(win->sdl_window);
     delete win;
 }

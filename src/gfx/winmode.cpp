@@ -284,9 +284,6 @@ void _remake_window(u32 flags, bool remove) {
     SDL_GetWindowSize(win->sdl_window, &w, &h);
     const platform::window_shape_t shape = platform::window_shape(win->sdl_window);
 
-    _destroy(win->screen_texture);
-    _destroy(win->overlay_texture);
-    _destroy(win->renderer);
     _destroy(win->sdl_window);
     win->sdl_window = SDL_CreateWindow(title.c_str(), x, y, w, h, next);
     if (win->sdl_window == nullptr) {

@@ -18,7 +18,6 @@ namespace {
 // window shows it too.
 void drop_overlay(window_t* win) {
     surface_t* const overlay = win->overlay;
-    _destroy(win->overlay_texture);
     win->overlay = nullptr;
     _release_overlay(overlay);
 }

@@ -68,7 +68,6 @@ TEST_F(WinLua, NewwinFillsInItsDefaults) {
     // A string there is a fragment shader: the window is made on the OpenGL path.
     run("newwin('e', 4, 4, 1, 'fixed', 'stretch', 'void main() {}', 80)");
     ASSERT_NE(win("e"), nullptr);
-    EXPECT_EQ(win("e")->renderer, nullptr);
     EXPECT_TRUE(SDL_GetWindowFlags(win("e")->sdl_window) & SDL_WINDOW_OPENGL);
     EXPECT_EQ(win("e")->screen->addr, 80);
 
