@@ -201,15 +201,6 @@ void gifstream(i32 i, i32 x_, i32 y_, i32 w_, i32 h_, i32 sx_, i32 sy_, i32 sw_,
 
 // --- Writing ---
 
-void _write_bit(u8 bit) {
-    __byte = static_cast<u8>(__byte | ((bit & 1u) << __byteidx));
-    if (++__byteidx == 8) {
-        __chunk[__chunkidx++] = __byte;
-        __byte = 0;
-        __byteidx = 0;
-    }
-}
-
 void _write_chunk(std::FILE* file) {
     std::fputc(__chunkidx, file);
     std::fwrite(__chunk, 1, __chunkidx, file);
