@@ -3,9 +3,6 @@
 // the worst case for the changed rectangles and the LZW dictionary.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <random>
 #include <string>
@@ -14,6 +11,7 @@
 #include "gfx/drawing.h"
 #include "gfx/gif.h"
 #include "gfx/palette.h"
+#include "quiet.h"
 
 using namespace bramo;
 
@@ -41,35 +39,12 @@ void record(bench::draw_setup& d, bool noise) {
     }
 }
 
-// Sends the writer's log lines to /dev/null for a scope; the benchmark's report comes after.
-class quiet {
-public:
-    quiet() : saved_(dup(1)) {
-        std::fflush(stdout);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            close(null);
-        }
-    }
-    ~quiet() {
-        std::fflush(stdout);
-        if (saved_ >= 0) {
-            dup2(saved_, 1);
-            close(saved_);
-        }
-    }
-
-private:
-    int saved_;
-};
-
 void endgif(benchmark::State& state, bool noise) {
     bench::draw_setup d;
     record(d, noise);
     const std::string path = "/tmp/bramo_gif_bench_" + std::to_string(noise) + ".gif";
     {
-        quiet q;
+        bench::quiet q;
         for (auto _ : state) gfx::endgif(path, 2);
     }
     std::remove(path.c_str());

@@ -3,9 +3,6 @@
 #include <benchmark/benchmark.h>
 #include <lodepng.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -14,6 +11,7 @@
 #include "core/state.h"
 #include "gfx/gfx.h"
 #include "gfx/png.h"
+#include "quiet.h"
 
 using namespace bramo;
 
@@ -39,34 +37,11 @@ std::vector<u8> picture(bool unique) {
     return px;
 }
 
-// Sends the engine's log lines to /dev/null for a scope; the benchmark's report comes after.
-class quiet {
-public:
-    quiet() : saved_(dup(1)) {
-        std::fflush(stdout);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            close(null);
-        }
-    }
-    ~quiet() {
-        std::fflush(stdout);
-        if (saved_ >= 0) {
-            dup2(saved_, 1);
-            close(saved_);
-        }
-    }
-
-private:
-    int saved_;
-};
-
 void start() {
     static bool started = false;
     if (started) return;
     started = true;
-    quiet q;
+    bench::quiet q;
     state::newstate();
     memory::newchk(1, "_bramo_");
     std::vector<u32> plt(256);
@@ -96,7 +71,7 @@ void BM_pngsrf(benchmark::State& state) {
         return;
     }
     {
-        quiet q;  // the engine logs every load
+        bench::quiet q;  // the engine logs every load
         for (auto _ : state) benchmark::DoNotOptimize(gfx::newsrf(path, "pic", 0));
     }
     std::remove(path.c_str());

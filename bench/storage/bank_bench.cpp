@@ -1,7 +1,6 @@
 // Data banks and saved data: element reads and writes, a bank made from 1 MiB of bank text and
 // exported back, and a saved-data set of 1 MiB read and saved (the save includes its fsync).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,33 +13,17 @@
 #include "storage/bank.h"
 #include "storage/file.h"
 #include "storage/saved.h"
+#include "quiet.h"
 
 using namespace bramo;
 namespace fs = std::filesystem;
 
 namespace {
 
-// Standard output goes to /dev/null while the log lines of a timed loop are written.
-struct quiet_stdout {
-    int saved;
-    quiet_stdout() {
-        std::fflush(stdout);
-        saved = dup(1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~quiet_stdout() {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-};
-
 // A chunk current in record 0 and a 256 x 256 bank of depth 2, made once.
 void setup() {
     static const bool done = [] {
-        quiet_stdout q;
+        bench::quiet q;
         state::newstate();
         memory::newchk(0, "bench");
         bank::newbnk("b", 256, 256, 2, -1);
@@ -78,7 +61,7 @@ void BM_newbnk_text_1MiB(benchmark::State& state) {
     setup();
     std::string text = "512:1024:2:";
     for (u32 i = 0; i < (1u << 20); ++i) text += "0123456789ABCDEF"[(i * 7) & 15], text += "0123456789abcdef"[i & 15];
-    quiet_stdout q;
+    bench::quiet q;
     for (auto _ : state) benchmark::DoNotOptimize(bank::newbnk("t", text, -1));
     state.SetBytesProcessed(state.iterations() * (1 << 20));
 }
@@ -87,7 +70,7 @@ BENCHMARK(BM_newbnk_text_1MiB)->Unit(benchmark::kMillisecond);
 void BM_expbnk_1MiB(benchmark::State& state) {
     setup();
     {
-        quiet_stdout q;
+        bench::quiet q;
         bank::newbnk("e", 512, 1024, 2, -1);
     }
     for (auto _ : state) benchmark::DoNotOptimize(bank::expbnk("e"));
@@ -118,7 +101,7 @@ void BM_savdat_1MiB(benchmark::State& state) {
     fs::create_directories(dir);
     const fs::path old = fs::current_path();
     fs::current_path(dir);
-    quiet_stdout q;
+    bench::quiet q;
     file::init_files();
     file::newdat("s");
     file::__datas.at("s").values = big_set();

@@ -1,7 +1,6 @@
 // The project data file: loadprj of a 64 MiB project of many files against a bare zlib inflate of
 // its blob, and getprj of 1 MiB entries against a bare inflate of the same entry.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -15,6 +14,7 @@
 
 #include "storage/file.h"
 #include "storage/project.h"
+#include "quiet.h"
 
 using namespace bramo;
 namespace fs = std::filesystem;
@@ -39,23 +39,6 @@ std::string content(std::size_t size, unsigned seed) {
     return s;
 }
 
-// Standard output goes to /dev/null while the log lines of a timed loop are written.
-struct quiet_stdout {
-    int saved;
-    quiet_stdout() {
-        std::fflush(stdout);
-        saved = dup(1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~quiet_stdout() {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-};
-
 struct project {
     fs::path dir;
     std::string file;  // the data file's bytes
@@ -78,7 +61,7 @@ const project& big_project() {
         int err = 0;
         file::_write_whole((p.dir / "data.kwz").string(), p.file, err);
         fs::current_path(p.dir);
-        quiet_stdout q;
+        bench::quiet q;
         file::init_files();
         file::loadprj("data.kwz");
         return p;
@@ -88,7 +71,7 @@ const project& big_project() {
 
 void BM_loadprj_64MiB(benchmark::State& state) {
     const project& p = big_project();
-    quiet_stdout q;
+    bench::quiet q;
     for (auto _ : state) benchmark::DoNotOptimize(file::loadprj("data.kwz"));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.blob_size));
 }

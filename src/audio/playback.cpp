@@ -73,7 +73,10 @@ play_t* _find_channel(i8* chan) {
     return best < 0 ? nullptr : &__channels[best];
 }
 
-u8 sfx(const std::string& name, i8 chan) {
+namespace {
+
+// Starts the sound effect of that name from its first frame, with settings already converted.
+u8 start_sfx(const std::string& name, i8 chan, u8 volume, i8 pan, u32 speed) {
     sample_t* s = find(__sfx_map, name);
     if (s == nullptr) {
         debug::w_log("Tried to play inexistant sfx '" + name + "'.");
@@ -85,29 +88,20 @@ u8 sfx(const std::string& name, i8 chan) {
     p->music = false;
     p->sample = s;
     p->pos = 0;
-    p->speed = 65536;
-    p->pan = 0;
-    p->volume = 128;
+    p->volume = volume;
+    p->pan = pan;
+    p->speed = speed;
     return static_cast<u8>(chan);
 }
 
+}  // namespace
+
+u8 sfx(const std::string& name, i8 chan) { return start_sfx(name, chan, 128, 0, 65536); }
+
 u8 sfx(const std::string& name, i8 chan, double volume, double pan, double speed) {
     if (!(volume > 0) || !(speed > 0)) return NO_CHANNEL;
-    sample_t* s = find(__sfx_map, name);
-    if (s == nullptr) {
-        debug::w_log("Tried to play inexistant sfx '" + name + "'.");
-        return NO_CHANNEL;
-    }
-    device_lock lock;
-    play_t* p = _find_channel(&chan);
-    if (p == nullptr) return NO_CHANNEL;
-    p->sample = s;
-    p->pos = 0;
-    p->music = false;
-    p->volume = volume >= 1 ? 128 : _volume_byte(volume);
-    p->speed = speed == 1 ? 65536 : _speed_fixed(speed);
-    p->pan = _pan_byte(pan);
-    return static_cast<u8>(chan);
+    return start_sfx(name, chan, volume >= 1 ? 128 : _volume_byte(volume), _pan_byte(pan),
+                     speed == 1 ? 65536 : _speed_fixed(speed));
 }
 
 u8 music(const std::string& name, i8 chan, bool loop, double fade_s, i8 sync, double offset_s) {

@@ -229,6 +229,12 @@ handle_t reqchk(u32 size, const std::string& name, u32* addr_out, bool grow) {
     return reqchk(static_cast<u32>(b), size, name, grow);
 }
 
+handle_t reqchk_at(i32 addr, u32 size, const std::string& name, u32* start_out) {
+    if (addr < 0) return reqchk(size, name, start_out, true);
+    *start_out = static_cast<u32>(addr);
+    return reqchk(*start_out, size, name, true);
+}
+
 void unreq(const std::string& name) {
     chunk_t* c = _current_chunk();
     if (c == nullptr) return;

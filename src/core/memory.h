@@ -70,6 +70,9 @@ bool _order_parts(const part_t& a, const part_t& b);
 handle_t reqchk(u32 addr, u32 size, const std::string& name, bool grow);
 // Requests size bytes at the first place that fits; the chosen start goes to addr_out.
 handle_t reqchk(u32 size, const std::string& name, u32* addr_out, bool grow);
+// Requests size bytes at addr, or at the first place that fits when addr is negative, growing the
+// chunk as needed: how owners (surfaces, fonts, banks) place their bytes. The start goes to start_out.
+handle_t reqchk_at(i32 addr, u32 size, const std::string& name, u32* start_out);
 // Releases the request of that name with the lowest start; the bytes stay.
 void unreq(const std::string& name);
 // Releases exactly the request of that handle, in whichever chunk it lies; the bytes stay. Owners

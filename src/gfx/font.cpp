@@ -281,15 +281,8 @@ std::string expfnt() {
 // --- Shared by the loaders ---
 
 bool _fnt_request(font_t* f, u32 size, int addr) {
-    const std::string req = f->name + "_font";
-    memory::handle_t h = nullptr;
     u32 at = 0;
-    if (addr < 0) {
-        h = memory::reqchk(size, req, &at, true);
-    } else {
-        at = static_cast<u32>(addr);
-        h = memory::reqchk(at, size, req, true);
-    }
+    const memory::handle_t h = memory::reqchk_at(addr, size, f->name + "_font", &at);
     if (h == nullptr) {
         // The font this one replaces may have been the default: build it again before the report,
         // which inside a script call does not return.

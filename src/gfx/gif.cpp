@@ -81,6 +81,23 @@ void blit_scaled(const u8* frame, i64 x, i64 y, i64 w, i64 h, double sx, double 
     }
 }
 
+// Trims one axis of a scaled copy to the frame's [0, frame): the source start s and length sl,
+// and the destination start d and length dl in proportion. The source must overlap the frame.
+void trim_to_frame(i64& d, i64& dl, i64& s, i64& sl, i64 frame) {
+    if (s < 0) {
+        const i64 k = dl * s / sl;
+        d -= k;
+        dl += k;
+        sl += s;
+        s = 0;
+    }
+    if (s + sl > frame) {
+        const i64 over = s + sl - frame;
+        dl -= dl * over / sl;
+        sl -= over;
+    }
+}
+
 }  // namespace
 
 bool newgif(u32 w, u32 h, u32 max_frames, double frame_time) {
@@ -175,45 +192,14 @@ void gifstream(i32 i, i32 x_, i32 y_, i32 w_, i32 h_, i32 sx_, i32 sy_, i32 sw_,
     camera_of(&cx, &cy);
     i64 x = x_ - cx, y = y_ - cy;
     // Trim the rectangle to the frame, keeping the scale.
-    if (sx < 0) {
-        const i64 d = w * sx / sw;
-        x -= d;
-        w += d;
-        sw += sx;
-        sx = 0;
-    }
-    if (sy < 0) {
-        const i64 d = h * sy / sh;
-        y -= d;
-        h += d;
-        sh += sy;
-        sy = 0;
-    }
-    if (sx + sw > fw) {
-        const i64 over = sx + sw - fw;
-        w -= w * over / sw;
-        sw -= over;
-    }
-    if (sy + sh > fh) {
-        const i64 over = sy + sh - fh;
-        h -= h * over / sh;
-        sh -= over;
-    }
+    trim_to_frame(x, w, sx, sw, fw);
+    trim_to_frame(y, h, sy, sh, fh);
     if (w < 1 || h < 1 || sw < 1 || sh < 1) return;
     blit_scaled(held_frame(i), x, y, w, h, static_cast<double>(sx), static_cast<double>(sy),
                 static_cast<double>(sw) / static_cast<double>(w), static_cast<double>(sh) / static_cast<double>(h));
 }
 
 // --- Writing ---
-
-void _write_bit(u8 bit) {
-    __byte = static_cast<u8>(__byte | ((bit & 1u) << __byteidx));
-    if (++__byteidx == 8) {
-        __chunk[__chunkidx++] = __byte;
-        __byte = 0;
-        __byteidx = 0;
-    }
-}
 
 void _write_chunk(std::FILE* file) {
     std::fputc(__chunkidx, file);

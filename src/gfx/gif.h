@@ -47,8 +47,6 @@ void gifstream(i32 i, i32 x, i32 y, i32 w, i32 h, i32 sx, i32 sy, i32 sw, i32 sh
 void endgif(const std::string& path, u32 scale);
 // Appends the low `bits` bits of code to the LZW stream, lowest first; full sub-blocks are written.
 void _write_code(std::FILE* file, u16 code, u8 bits);
-// Appends one bit to the pending sub-block, without writing anything.
-void _write_bit(u8 bit);
 // Writes the pending sub-block (length byte and bytes) and empties the writer.
 void _write_chunk(std::FILE* file);
 

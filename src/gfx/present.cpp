@@ -54,14 +54,19 @@ void _convert(const u8* src, u32 w, u32 h, u32 src_stride, const u32* table, voi
     }
 }
 
-// What the one-pass presentation worked out for a window: the placement of the screen and the
-// overlay in the window's pixels, and what it was worked out for.
-struct present_cache_t {
+// What a placement depends on: the window's pixels, the pictures' sizes and the screen mode.
+struct place_key_t {
     i32 out_w = 0, out_h = 0;
     u32 format = 0;
     u32 sw = 0, sh = 0, ow = 0, oh = 0;
     i32 scrmode = -1;
     double sx = 0, sy = 0;
+};
+
+// What the one-pass presentation worked out for a window: the placement of the screen and the
+// overlay in the window's pixels, and what it was worked out for.
+struct present_cache_t {
+    place_key_t key;
     blit_axes_t screen, overlay;
     i32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the window pixels that the pictures cover
 };
@@ -135,8 +140,8 @@ bool place(window_t* win, SDL_Surface* out, present_cache_t& c) {
         if (!probe(r.get(), out, win->overlay->w, win->overlay->h, true, cols, rows)) return false;
         c.overlay = _blit_axes(cols, rows, win->overlay->w, win->overlay->h);
     }
-    c.x0 = c.out_w;
-    c.y0 = c.out_h;
+    c.x0 = c.key.out_w;
+    c.y0 = c.key.out_h;
     for (const blit_axes_t* a : {&c.screen, &c.overlay}) {
         if (a->runs.empty()) continue;
         c.x0 = std::min(c.x0, a->x0);
@@ -154,12 +159,24 @@ bool place(window_t* win, SDL_Surface* out, present_cache_t& c) {
 // NaN must not make every frame work the placement out again.
 bool same_factor(double a, double b) { return a == b || (a != a && b != b); }
 
-bool same_place(const present_cache_t& c, const window_t* win, const SDL_Surface* out) {
-    const u32 ow = win->overlay != nullptr ? win->overlay->w : 0;
-    const u32 oh = win->overlay != nullptr ? win->overlay->h : 0;
-    return out->userdata == &c && c.out_w == out->w && c.out_h == out->h && c.format == out->format->format &&
-           c.sw == win->screen->w && c.sh == win->screen->h && c.ow == ow && c.oh == oh && c.scrmode == win->scrmode &&
-           same_factor(c.sx, win->scale_x) && same_factor(c.sy, win->scale_y);
+place_key_t key_of(const window_t* win, const SDL_Surface* out) {
+    place_key_t k;
+    k.out_w = out->w;
+    k.out_h = out->h;
+    k.format = out->format->format;
+    k.sw = win->screen->w;
+    k.sh = win->screen->h;
+    k.ow = win->overlay != nullptr ? win->overlay->w : 0;
+    k.oh = win->overlay != nullptr ? win->overlay->h : 0;
+    k.scrmode = win->scrmode;
+    k.sx = win->scale_x;
+    k.sy = win->scale_y;
+    return k;
+}
+
+bool same_key(const place_key_t& a, const place_key_t& b) {
+    return a.out_w == b.out_w && a.out_h == b.out_h && a.format == b.format && a.sw == b.sw && a.sh == b.sh &&
+           a.ow == b.ow && a.oh == b.oh && a.scrmode == b.scrmode && same_factor(a.sx, b.sx) && same_factor(a.sy, b.sy);
 }
 
 // Pixels of another layout than 32 bits with 8 bits per colour (deep or shallow X visuals) are
@@ -195,21 +212,13 @@ void _flip(window_t* win) {
     } else {
         if (!win->present) win->present = std::make_shared<present_cache_t>();
         present_cache_t& c = *win->present;
-        whole = !same_place(c, win, out);
+        const place_key_t key = key_of(win, out);
+        whole = out->userdata != &c || !same_key(c.key, key);
         if (whole) {
             // The placement is worked out again and the margins cleared only when the window's
             // pixels, the screen mode or a picture's size changed.
             c = present_cache_t{};
-            c.out_w = out->w;
-            c.out_h = out->h;
-            c.format = out->format->format;
-            c.sw = win->screen->w;
-            c.sh = win->screen->h;
-            c.ow = win->overlay != nullptr ? win->overlay->w : 0;
-            c.oh = win->overlay != nullptr ? win->overlay->h : 0;
-            c.scrmode = win->scrmode;
-            c.sx = win->scale_x;
-            c.sy = win->scale_y;
+            c.key = key;
             if (!place(win, out, c)) c.screen = c.overlay = {};
             SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
             out->userdata = &c;
@@ -224,7 +233,7 @@ void _flip(window_t* win) {
         }
         blit_layer_t screen{_srfpixels(win->screen), win->screen->w, &c.screen, table, nullptr};
         blit_layer_t overlay{};
-        if (win->overlay != nullptr && c.ow > 0 && c.oh > 0)
+        if (win->overlay != nullptr && c.key.ow > 0 && c.key.oh > 0)
             overlay = {_srfpixels(win->overlay), win->overlay->w, &c.overlay, table, see_through};
         if (screen.pixels != nullptr) _blit(screen, overlay, out->pixels, out->pitch, out->h);
     }

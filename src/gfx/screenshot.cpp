@@ -10,6 +10,7 @@
 #include "core/debug.h"
 #include "core/state.h"
 #include "gfx/palette.h"
+#include "gfx/png.h"
 #include "gfx/shader.h"
 #include "gfx/surface.h"
 #include "gfx/window.h"
@@ -43,10 +44,6 @@ void sample(const u8* src, u32 sw, u32 sh, const shot_layout_t& lay, const u8* m
         }
     }
 }
-
-struct free_deleter {
-    void operator()(u8* p) const { std::free(p); }
-};
 
 }  // namespace
 
@@ -127,7 +124,7 @@ void srfshot(const std::string& name, i32 w, i32 h, bool use_shader) {
         return;
     }
     const u64 pixels = static_cast<u64>(w) * static_cast<u64>(h);
-    std::unique_ptr<u8, free_deleter> buffer;
+    std::unique_ptr<u8, _free_deleter> buffer;
     if (pixels <= MAX_SHOT_PIXELS) buffer.reset(static_cast<u8*>(std::malloc(pixels)));
     if (!buffer) {
         debug::w_log("srfshot() failed: could not allocate destination memory.");

@@ -12,6 +12,7 @@
 #include "core/debug.h"
 #include "core/state.h"
 #include "core/time.h"
+#include "gfx/png.h"
 #include "gfx/present.h"
 #include "gfx/screenshot.h"
 #include "gfx/shader.h"
@@ -65,10 +66,6 @@ struct offscreen_t {
         if (framebuffer != 0) glDeleteFramebuffers(1, &framebuffer);
         if (texture != 0) glDeleteTextures(1, &texture);
     }
-};
-
-struct free_deleter {
-    void operator()(u8* p) const { std::free(p); }
 };
 
 }  // namespace
@@ -156,8 +153,8 @@ void _shader_shot(const std::string& path, i32 w, i32 h) {
     }
     // Two RGBA copies of the picture: sized in 64 bits and refused past the largest picture.
     const u64 pixels = static_cast<u64>(w) * static_cast<u64>(h);
-    std::unique_ptr<u8, free_deleter> read;
-    std::unique_ptr<u8, free_deleter> rows;
+    std::unique_ptr<u8, _free_deleter> read;
+    std::unique_ptr<u8, _free_deleter> rows;
     if (pixels <= MAX_SHOT_PIXELS) {
         read.reset(static_cast<u8*>(std::malloc(pixels * 4)));
         rows.reset(static_cast<u8*>(std::malloc(pixels * 4)));

@@ -37,15 +37,9 @@ surface_t* _newsrf_t(u32 w, u32 h, const std::string& name, i32* addr) {
                      " pixels is too big.");
         return nullptr;
     }
-    const std::string req = name + "_srf";
-    memory::handle_t handle = nullptr;
-    if (*addr < 0) {
-        u32 start = 0;
-        handle = memory::reqchk(static_cast<u32>(*size), req, &start, true);
-        if (handle) *addr = static_cast<i32>(start);
-    } else {
-        handle = memory::reqchk(static_cast<u32>(*addr), static_cast<u32>(*size), req, true);
-    }
+    u32 start = 0;
+    const memory::handle_t handle = memory::reqchk_at(*addr, static_cast<u32>(*size), name + "_srf", &start);
+    if (handle) *addr = static_cast<i32>(start);
     if (handle == nullptr) {
         debug::r_log("Could not create surface '" + name + "': memory req failed.");
         return nullptr;

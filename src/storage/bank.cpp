@@ -75,15 +75,9 @@ bank_t* _newbnk_t(const std::string& name, u32 w, u32 h, u32 depth, i32* addr) {
                      std::to_string(depth) + " bytes is too big.");
         return nullptr;
     }
-    const std::string req = name + "_bnk";
-    memory::handle_t handle = nullptr;
-    if (*addr < 0) {
-        u32 start = 0;
-        handle = memory::reqchk(static_cast<u32>(*size), req, &start, true);
-        if (handle) *addr = static_cast<i32>(start);
-    } else {
-        handle = memory::reqchk(static_cast<u32>(*addr), static_cast<u32>(*size), req, true);
-    }
+    u32 start = 0;
+    const memory::handle_t handle = memory::reqchk_at(*addr, static_cast<u32>(*size), name + "_bnk", &start);
+    if (handle) *addr = static_cast<i32>(start);
     if (handle == nullptr) {
         debug::r_log("Could not create bank '" + name + "': memory req failed.");
         return nullptr;

@@ -173,6 +173,22 @@ TEST_F(Memory, FirstFitPlacesEachRequestInTheFirstGapThatHoldsIt) {
     }
 }
 
+TEST_F(Memory, OwnerRequestGoesToItsAddressOrToTheFirstFit) {
+    ASSERT_TRUE(memory::newchk(16, "o"));
+    ASSERT_NE(memory::reqchk(0, 8, "old", true), nullptr);
+    u32 at = 12345;
+    // A given address is used as it is, growing the chunk.
+    ASSERT_NE(memory::reqchk_at(20, 4, "given", &at), nullptr);
+    EXPECT_EQ(at, 20u);
+    EXPECT_EQ(__state->chunk->size, 24u);
+    // A negative one asks for the first gap that holds the bytes.
+    ASSERT_NE(memory::reqchk_at(-1, 12, "any", &at), nullptr);
+    EXPECT_EQ(at, 8u);
+    ASSERT_NE(memory::reqchk_at(-1, 4, "after", &at), nullptr);
+    EXPECT_EQ(at, 24u);
+    EXPECT_EQ(listed(), (std::vector<std::pair<std::string, i32>>{{"old", 0}, {"any", 8}, {"given", 20}, {"after", 24}}));
+}
+
 TEST_F(Memory, RequestPastTheEndGrowsTheChunkToFitExactly) {
     ASSERT_TRUE(memory::newchk(0, "g"));
     u32 at = 0;

@@ -327,6 +327,9 @@ TEST_F(Gif, PlaybackWritesRawIndicesThroughCameraClipAndScale) {
         // Half the rectangle lies left of the frame: the block loses that half, keeping the scale.
         {"sub-rectangle off the left", 0, 0, {0, 0, 8, 6}, {0, 0, 0, 4, 3, -1, 0, 2, 3},
          pic({"..11....", "..55....", "..99....", "........", "........", "........"})},
+        // ... the top half above it,
+        {"sub-rectangle off the top", 0, 0, {0, 0, 8, 6}, {0, 0, 0, 4, 4, 0, -1, 2, 2},
+         pic({"........", "........", "1122....", "1122....", "........", "........"})},
         // ... and off the bottom right.
         {"sub-rectangle off the corner", 0, 0, {0, 0, 8, 6}, {0, 0, 0, 4, 4, 3, 2, 2, 2},
          pic({"cc......", "cc......", "........", "........", "........", "........"})},

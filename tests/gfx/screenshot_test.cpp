@@ -14,19 +14,8 @@ using test::logged;
 
 namespace {
 
-class Shot : public test::ShaderWin {
+class Shot : public test::ShotWin {
 protected:
-    void SetUp() override {
-        ShaderWin::SetUp();
-        dir_ = std::filesystem::temp_directory_path() / ("bramo_shot_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(dir_);
-        ShaderWin::TearDown();
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
     // Fills the current target with 1 + (7x + 3y) mod 33: never 0, and neighbours differ.
     static void pattern() {
         const gfx::surface_t* t = __state->target;
@@ -35,8 +24,6 @@ protected:
             for (u32 x = 0; x < t->w; ++x) px[y * t->w + x] = static_cast<u8>(1 + (7 * x + 3 * y) % 33);
     }
     static u8 at(u32 x, u32 y) { return static_cast<u8>(1 + (7 * x + 3 * y) % 33); }
-
-    std::filesystem::path dir_;
 };
 
 }  // namespace

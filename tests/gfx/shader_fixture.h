@@ -7,6 +7,7 @@
 
 #include <lodepng.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,6 +17,7 @@
 #include "gfx/palette.h"
 #include "gfx/shader.h"
 #include "gfx/window_fixture.h"
+#include "support/program.h"
 
 namespace bramo::test {
 
@@ -211,6 +213,21 @@ protected:
             if (l.find(text) != std::string::npos) ++n;
         return n;
     }
+};
+
+// A shader window and a fresh folder for the screenshots a test writes.
+class ShotWin : public ShaderWin {
+protected:
+    void SetUp() override {
+        ShaderWin::SetUp();
+        dir_ = make_temp_dir("shot");
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir_);
+        ShaderWin::TearDown();
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::filesystem::path dir_;
 };
 
 }  // namespace bramo::test

@@ -75,20 +75,7 @@ TEST_F(ShaderWin, AFlipSetsTheViewportOfTheScreenMode) {
 
 namespace {
 
-class ShaderShot : public ShaderWin {
-protected:
-    void SetUp() override {
-        ShaderWin::SetUp();
-        dir_ = std::filesystem::temp_directory_path() / ("bramo_shadershot_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(dir_);
-        ShaderWin::TearDown();
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    std::filesystem::path dir_;
-};
+class ShaderShot : public test::ShotWin {};
 
 }  // namespace
 

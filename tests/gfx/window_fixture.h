@@ -78,6 +78,23 @@ protected:
         lua::__running = false;
         Win::TearDown();
     }
+
+    // Runs code in the engine's state; its log lines, and its status when asked for.
+    static std::vector<std::string> run(const std::string& code, int* status = nullptr) {
+        int s = 0;
+        auto log = logged([&] { s = lua::do_lua(code); });
+        if (status != nullptr) *status = s;
+        return log;
+    }
+    // Whether a Lua expression holds; on failure, the expression and the log.
+    static ::testing::AssertionResult holds(const std::string& expr) {
+        int status = -1;
+        const auto log = run("if not (" + expr + ") then error('does not hold') end", &status);
+        if (status == 0) return ::testing::AssertionSuccess();
+        auto failure = ::testing::AssertionFailure() << expr;
+        for (const auto& l : log) failure << "\n" << l;
+        return failure;
+    }
 };
 
 }  // namespace bramo::test

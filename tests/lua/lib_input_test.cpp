@@ -28,20 +28,6 @@ protected:
         WinWithLua::TearDown();
     }
 
-    static std::vector<std::string> run(const std::string& code, int* status = nullptr) {
-        int s = 0;
-        auto log = logged([&] { s = lua::do_lua(code); });
-        if (status != nullptr) *status = s;
-        return log;
-    }
-    static ::testing::AssertionResult holds(const std::string& expr) {
-        int status = -1;
-        const auto log = run("if not (" + expr + ") then error('does not hold') end", &status);
-        if (status == 0) return ::testing::AssertionSuccess();
-        auto failure = ::testing::AssertionFailure() << expr;
-        for (const auto& l : log) failure << "\n" << l;
-        return failure;
-    }
     // The number of results of one call, or -1 when it fails.
     static int results(const std::string& call) {
         lua_State* L = lua::__l;

@@ -17,6 +17,7 @@ struct kwz_decoded {
     std::vector<std::pair<std::string, std::string>> files;
 };
 
+// Inflates a whole zlib stream with the streaming interface, not the one-shot call the engine uses.
 inline bool kwz_inflate(const std::string& in, std::string& out) {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) return false;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "storage/decode.h"
 #include "storage/fixture.h"
 #include "support/kwz.h"
 
@@ -48,26 +49,6 @@ std::string zdeflate(const std::string& in, int level) {
     return out;
 }
 
-// Inflates a whole zlib stream with the streaming interface (not the one-shot call the engine uses).
-bool zinflate(const std::string& in, std::string& out) {
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) return false;
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    zs.avail_in = static_cast<uInt>(in.size());
-    out.clear();
-    char buf[4096];
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        zs.next_out = reinterpret_cast<Bytef*>(buf);
-        zs.avail_out = sizeof buf;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        out.append(buf, sizeof buf - zs.avail_out);
-        if (rc == Z_BUF_ERROR && zs.avail_in == 0) break;
-    }
-    inflateEnd(&zs);
-    return rc == Z_STREAM_END && zs.avail_in == 0;
-}
-
 struct entry {
     std::string path, content, stored;
 };
@@ -82,7 +63,7 @@ decoded decode(const std::string& file) {
     decoded d;
     if (file.size() < 4) return d;
     const std::uint64_t b = rd(file, 0, 4);
-    if (!zinflate(file.substr(4), d.blob) || d.blob.size() != b) return d;
+    if (!test::kwz_inflate(file.substr(4), d.blob) || d.blob.size() != b) return d;
     const std::string& blob = d.blob;
     std::size_t pos = 0;
     const std::uint64_t r = rd(blob, pos, 2);
@@ -99,7 +80,7 @@ decoded decode(const std::string& file) {
         if (pos + s > blob.size()) return d;
         e.stored = blob.substr(pos, s);
         pos += s;
-        if (!zinflate(reversed(e.stored), e.content)) return d;
+        if (!test::kwz_inflate(reversed(e.stored), e.content)) return d;
         e.content = reversed(e.content);
         if (e.content.size() != n) return d;
         d.entries.push_back(e);
