@@ -1,5 +1,6 @@
 // WAV sounds loaded as sound effects, then played through the mixer: every frame a load reports
 // is readable, and a sound with frames has a rate.
+#include <cstring>
 #include <vector>
 
 #include "audio/audio.h"
@@ -9,23 +10,29 @@ using namespace bramo;
 
 namespace {
 
-// Whether a chunk declares more bytes than the file holds after it by over a megabyte. The
-// decoder reserves a chunk's declared length before it reads what is there: a bounded cost (at
-// most 4 GiB of untouched address space) that only slows the run here.
-bool overlong_chunk(const std::uint8_t* data, std::size_t size) {
+// Inputs that are valid but costly, skipped only to keep the run fast under the sanitizers:
+// - a chunk that declares more bytes than the file holds after it by over a megabyte: the
+//   decoder reserves the declared length (at most 4 GiB of untouched address space) first;
+// - a rate so low that the conversion to the device rate makes more than 64 MiB of frames
+//   (a 329-byte file at 1 Hz plays for 505 seconds); the loader caps this at 2 GiB.
+bool costly(const std::uint8_t* data, std::size_t size) {
+    u64 rate = 0;
     for (std::size_t at = 12; at + 8 <= size;) {
         const u64 len = data[at + 4] | (data[at + 5] << 8) | (data[at + 6] << 16) | (u64{data[at + 7]} << 24);
         if (len > size - at - 8 + (1u << 20)) return true;
+        if (std::memcmp(data + at, "fmt ", 4) == 0 && len >= 8 && at + 16 <= size)
+            rate = data[at + 12] | (data[at + 13] << 8) | (data[at + 14] << 16) | (u64{data[at + 15]} << 24);
         at += 8 + len + (len & 1);
     }
-    return false;
+    // At most two output frames of four bytes per input byte (4-bit samples), times the rate ratio.
+    return rate > 0 && u64{size} * 8 * 44100 / rate > (u64{1} << 26);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::start_engine();
-    if (overlong_chunk(data, size)) return 0;
+    if (costly(data, size)) return 0;
     fuzz::put_file("in.wav", fuzz::text(data, size));
     const std::string name = audio::newsfx("in.wav", "s", 1.0);
     if (name.empty()) {
