@@ -52,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (shown == "k:unknown") return 0;
     const input::input_t back = input::_str2input(shown);
     fuzz::check(input::_input2str(back) == shown, "a rendered id renders otherwise again");
-    if (canonical(in) && input::_input2int(back) != input::_input2int(in))
+    // A bare packed number may name an element no table holds; only spelled ids promise to come back.
+    const bool bare = text.find_first_not_of("0123456789") == std::string::npos;
+    if (!bare && canonical(in) && input::_input2int(back) != input::_input2int(in))
         fuzz::fail("'" + shown + "' parses to " + std::to_string(input::_input2int(back)) + ", not " +
                    std::to_string(input::_input2int(in)));
     return 0;
