@@ -68,8 +68,12 @@ bank_t* _newbnk_t(const std::string& name, u32 w, u32 h, u32 depth, i32* addr) {
         return nullptr;
     }
     // Element offsets are computed from w, h and depth: the whole product must fit the request's
-    // 32-bit size, or accesses would reach past it.
-    const auto size = checked::mul(u64{w} * h, depth, std::numeric_limits<u32>::max());
+    // 32-bit size, or accesses would reach past it. A side past the signed range (a negative one in
+    // a text) is refused too, even in an empty bank: its exported text would not read back.
+    const u32 side_max = static_cast<u32>(std::numeric_limits<i32>::max());
+    const auto size = w <= side_max && h <= side_max
+                          ? checked::mul(u64{w} * h, depth, std::numeric_limits<u32>::max())
+                          : std::nullopt;
     if (!size) {
         debug::r_log("Could not create bank '" + name + "': " + std::to_string(w) + " x " + std::to_string(h) + " x " +
                      std::to_string(depth) + " bytes is too big.");

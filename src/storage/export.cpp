@@ -83,8 +83,11 @@ bool parse_line(const std::string& line, std::string& mode, std::string& type, s
     if (c2 == std::string::npos) return false;
     const std::size_t p = word_start(line, c2 + 1);
     if (p == std::string::npos) return false;
+    // A carriage return at the path's end is taken off with the blanks: the written line ends
+    // right after the path, and its line end would drop it on the next read.
     std::size_t p_end = line.size();
-    while (blank(line[p_end - 1])) --p_end;
+    while (p_end > p && (blank(line[p_end - 1]) || line[p_end - 1] == '\r')) --p_end;
+    if (p_end == p) return false;
     mode = line.substr(m, m_end - m);
     type = line.substr(t, t_end - t);
     path = line.substr(p, p_end - p);
@@ -109,6 +112,9 @@ std::vector<prj_entry_t> _parse_export_info(const std::string& text) {
         // The file is text: a line end written as CR LF reads as LF, as the system that wrote it meant.
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) break;
+        // Further returns at the end would be written back in front of the line end and read
+        // as it: they go now, so that the list reads the same once written.
+        while (!line.empty() && line.back() == '\r') line.pop_back();
         if (line[0] == '#') {
             out.push_back({line.substr(1), '#', ' '});
             continue;

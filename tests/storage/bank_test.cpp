@@ -147,6 +147,15 @@ TEST_F(BankTest, RefusedBanks) {
          " !! Bank 'x' already exists, deleting it.\n"
          "ERR Could not create bank 'x': 4294967295 x 2 x 1 bytes is too big.\n",
          false},
+        // An empty bank with such a side would export a text that does not read back.
+        {"negative width of an empty bank", true, "-1:0:1:", 0, 0, 0,
+         " !! Bank 'x' already exists, deleting it.\n"
+         "ERR Could not create bank 'x': 4294967295 x 0 x 1 bytes is too big.\n",
+         false},
+        {"height past the signed range", false, "", 0, 0x80000000u, 2,
+         " !! Bank 'x' already exists, deleting it.\n"
+         "ERR Could not create bank 'x': 0 x 2147483648 x 2 bytes is too big.\n",
+         false},
         // Texts that do not read are refused before the old bank is touched.
         {"two separators", true, "1:1:01", 0, 0, 0, "ERR Couldn't make bank 'x': data string is misformatted.\n", true},
         {"width abc", true, "abc:1:1:00", 0, 0, 0, "ERR Couldn't make bank 'x': data string is misformatted.\n", true},

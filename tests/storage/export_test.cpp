@@ -69,6 +69,15 @@ TEST_F(ExportTest, ExportInfoReaderTable) {
         {"an empty line ends the list", "include : lua : a\n\ninclude : lua : b\n", {{"a", 'i', 'l'}}, ""},
         {"a first line that is empty", "\ninclude : lua : a\n", {}, ""},
         {"line ends written as CR LF", "include : lua : a\r\n\r\ninclude : lua : b\r\n", {{"a", 'i', 'l'}}, ""},
+        // Returns left at a line's end would not survive a write-back, which ends the line right after
+        // the path or comment text.
+        {"returns after the path", "include\t:\tlua:\tmain.lua\r \n copy : txt : b\r\r\n",
+         {{"main.lua", 'i', 'l'}, {"b", 'c', 't'}}, ""},
+        {"returns after a comment", "#note\r\r\n\r\r\ninclude : lua : a\n",
+         {{"note", '#', ' '}, {"", '#', ' '}, {"a", 'i', 'l'}},
+         " !! export info line '' is missing a field, ignoring it.\n"},
+        {"a path of returns", "include : lua : \r\t\r\n", {{"include : lua : \r\t", '#', ' '}},
+         " !! export info line 'include : lua : \r\t' is missing a field, ignoring it.\n"},
         // Lines missing a field never take one from the next line; they stay, as comments.
         {"no colon", "include lua a\ninclude : lua : b\n", {{"include lua a", '#', ' '}, {"b", 'i', 'l'}},
          " !! export info line 'include lua a' is missing a field, ignoring it.\n"},

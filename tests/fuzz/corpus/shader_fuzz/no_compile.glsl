@@ -1,0 +1,3 @@
+#version 150 core
+out vec4 outColor;
+void main() { outColor = nope; }

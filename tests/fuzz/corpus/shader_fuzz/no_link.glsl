@@ -1,0 +1,4 @@
+#version 150 core
+out vec4 outColor;
+vec4 elsewhere();
+void main() { outColor = elsewhere(); }
