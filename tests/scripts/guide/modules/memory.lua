@@ -1,0 +1,15 @@
+-- Memory: a chunk of the game's own, values, hex text, and a surface's pixels.
+newchk(256, "save")            -- 256 bytes, now the current chunk
+poke(0, 7)                     -- one byte
+poke2(1, 1200)                 -- two bytes, little-endian
+poke4(3, -1)                   -- four bytes
+log(read(0, 8))                -- "07B004FFFFFFFF00"
+log(peek2(1) .. " " .. peek4(3)) -- "1200 -1"
+local saved = read(0, 256)     -- the whole chunk as text, e.g. for a save file
+
+local name = newsrf(4, 2)      -- a 4 x 2 surface in the current chunk
+local addr, size, chunk = srfmem(name)
+poke(addr + 5, 9)              -- row 1, column 1 becomes colour 9
+target(name)
+log(pget(1, 1) .. " " .. size .. " " .. chunk) -- "9 8 save"
+target()
