@@ -1,21 +1,10 @@
 // Button definition text: the text a player's buttons give back defines the same buttons again.
-#include <SDL.h>
-
 #include "fuzz/harness.h"
 #include "input/input.h"
 
 using namespace bramo;
 
 namespace {
-
-// Input names come from the keyboard map of the video subsystem, as in the running engine.
-void start_input() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fuzz::fail(std::string("no display: ") + SDL_GetError());
-    input::init_input();
-}
 
 // A definition text without the inputs that have no name (bare packed numbers of nothing), which
 // cannot be read back; lines left without inputs go too.
@@ -46,7 +35,7 @@ std::string named_only(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::start_engine();
-    start_input();
+    fuzz::start_input();
     input::controls_clear();
     input::controls(fuzz::text(data, size), 0);
     const std::string out = input::controls(0);

@@ -1,5 +1,6 @@
 #include "fuzz/harness.h"
 
+#include <SDL.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "core/memory.h"
 #include "core/state.h"
 #include "gfx/gfx.h"
+#include "input/input.h"
 #include "storage/file.h"
 
 namespace bramo::fuzz {
@@ -30,6 +32,14 @@ void start_engine() {
     state::newstate();
     memory::newchk(1, "_bramo_");
     gfx::init_gfx();
+}
+
+void start_input() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail(std::string("no display: ") + SDL_GetError());
+    input::init_input();
 }
 
 const std::string& scratch() { return __scratch; }

@@ -11,6 +11,9 @@ namespace bramo::fuzz {
 
 // Starts the core (record 0, the reserved chunk, graphics without a window) on the first call.
 void start_engine();
+// Starts the video subsystem and input once: input names come from the keyboard map of the
+// video subsystem, as in the running engine (needs a display).
+void start_input();
 // The scratch folder, the current folder of the file functions.
 const std::string& scratch();
 // Writes bytes to `name` in the scratch folder.

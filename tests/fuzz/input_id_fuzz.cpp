@@ -1,21 +1,10 @@
 // Input ids: an id that parses renders to a text that parses to the same packed input.
-#include <SDL.h>
-
 #include "fuzz/harness.h"
 #include "input/input.h"
 
 using namespace bramo;
 
 namespace {
-
-// Input names come from the keyboard map of the video subsystem, as in the running engine.
-void start_input() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fuzz::fail(std::string("no display: ") + SDL_GetError());
-    input::init_input();
-}
 
 // Whether an id is spelled as its text spells it. Numbers may give others: a raw controller
 // button past 65535 or an axis past 511 carries bits of a named element, and a named element
@@ -39,7 +28,7 @@ bool canonical(input::input_t in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::start_engine();
-    start_input();
+    fuzz::start_input();
     std::string text = fuzz::text(data, size);
     const input::input_t in = input::_str2input(text);
     fuzz::check(input::inpnum(text) == static_cast<int>(input::_input2int(in)), "inpnum and the parse disagree");
