@@ -199,9 +199,12 @@ function _init()
   sprgrid(8, 8)
   palt(NIGHT, true)   -- colour 0 is see-through in sprites
 
-  -- A TrueType font for the title. newfnt returns "" when the file is missing (for example when
-  -- the game was packed without it): the title then uses the default font.
-  has_title_font = newfnt("DejaVuSans-Bold.ttf", 11, "title") ~= ""
+  -- A TrueType font for the title, when the game was packed with it. Loading a missing font is an
+  -- error that stops the game, so look it up first: file() gives nil for a file that is neither in
+  -- data.kwz nor on the disk (and writes a warning). Without it the title uses the default font.
+  if file("DejaVuSans-Bold.ttf") then
+    has_title_font = newfnt("DejaVuSans-Bold.ttf", 11, "title") ~= ""
+  end
   font()   -- back to the default font
 
   -- Sound effects and the music, which loops on channel 15.

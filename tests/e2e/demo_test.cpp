@@ -40,12 +40,20 @@ picture decode_png(const fs::path& path) {
 
 // The demo's folder with the font beside its files, packed into run/data.kwz; the game then runs
 // in run/, which holds nothing but the data file, so every file it loads comes from the pack.
-fs::path pack_demo(const fs::path& dir) {
+// Without the font, its line is left out of the export-info list, as a game maker would pack it.
+fs::path pack_demo(const fs::path& dir, bool with_font = true) {
     const fs::path stage = dir / "src";
     const fs::path run = dir / "run";
     fs::create_directories(run);
     fs::copy(source_dir / "examples/demo", stage, fs::copy_options::recursive);
-    fs::copy_file(font, stage / font.filename());
+    if (with_font) {
+        fs::copy_file(font, stage / font.filename());
+    } else {
+        std::string kept;
+        for (const std::string& line : test::lines(test::read_file(stage / "main_export_info")))
+            if (line.find(font.filename().string()) == std::string::npos) kept += line + "\n";
+        test::write_file(stage / "main_export_info", kept);
+    }
     const auto packed = test::run_program(stage, {"--info", "main.lua", (run / "data.kwz").string()}, 60000, {},
                                           kwzpack);
     EXPECT_EQ(packed.status, 0) << packed.out << packed.err;
@@ -119,6 +127,43 @@ TEST(Demo, ReplayedMovesGiveTheExpectedPictureAndTheKeysSaveTheirFiles) {
     EXPECT_EQ(gif->SHeight, 240);
     EXPECT_GE(gif->ImageCount, 30);
     DGifCloseFile(gif, &err);
+
+    if (!HasFailure()) fs::remove_all(dir);
+}
+
+// Packed without its title font, the demo looks the font up before loading it and writes the
+// title in the default font instead of stopping at the missing file.
+TEST(Demo, WithoutTheTitleFontTheGameRunsOnInTheDefaultFont) {
+    const fs::path dir = test::make_temp_dir("demo_nofont");
+    const fs::path run = pack_demo(dir, false);
+    ASSERT_TRUE(fs::exists(run / "data.kwz"));
+    const auto r = test::run_program(run, {"--frames", "20", "--shot", "final"}, 120000);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string log = test::read_file(run / "log.txt");
+    EXPECT_EQ(log.find("ERR "), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(run / "crash_log_000.txt"));
+    std::string missing;
+    EXPECT_TRUE(test::in_order(test::lines(log),
+                               {" !! Could not open file 'DejaVuSans-Bold.ttf': No such file or directory.",
+                                "  . Saved srfshot at final.png", "  . Quitting required."},
+                               &missing))
+        << missing << "\n" << log;
+
+    // The title at the left of the top bar: yellow letters (0xFFD079), and none of the plum
+    // (0x572956) drop shadow that only the TrueType title has.
+    const picture shot = decode_png(run / "final.png");
+    ASSERT_EQ(shot.w, 640u);
+    ASSERT_EQ(shot.h, 480u);
+    int yellow = 0, plum = 0;
+    for (unsigned y = 0; y < 60; ++y) {
+        for (unsigned x = 0; x < 360; ++x) {
+            yellow += shot.pixel(x, y) == 0xFFD079u;
+            plum += shot.pixel(x, y) == 0x572956u;
+        }
+    }
+    EXPECT_GT(yellow, 100);
+    EXPECT_EQ(plum, 0);
 
     if (!HasFailure()) fs::remove_all(dir);
 }
