@@ -186,6 +186,52 @@ TEST_F(Update, CaptureSeesSixteenEventsAndStopsWhenTurnedOff) {
     EXPECT_EQ(captures.size(), 1u);
 }
 
+// A callback that runs an update of its own, as a script's bramo_step or the start-up animation
+// of a window it opens does: the nested update must not deliver the same event again. The test
+// nests at most a few levels, so a fault shows as a count, not as a stack overflow.
+class Reentrant : public test::Input {
+protected:
+    static inline int calls = 0;
+    static inline int depth = 0;
+    static void nest() {
+        ++calls;
+        if (depth >= 3) return;
+        ++depth;
+        input::update_input();
+        --depth;
+    }
+    static void on_capture(std::string, int) { nest(); }
+    static void on_text(std::string) { nest(); }
+    void SetUp() override {
+        Input::SetUp();
+        calls = depth = 0;
+    }
+};
+
+TEST_F(Reentrant, AnEventReachesItsCallbackOnceWhenTheCallbackRunsAnUpdate) {
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_F;
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "f");
+    const struct {
+        const char* name;
+        bool capture;
+        SDL_Event event;
+    } cases[] = {{"capture", true, key}, {"text", false, text}};
+    for (const auto& c : cases) {
+        calls = 0;
+        input::getinp(c.capture ? on_capture : nullptr);
+        input::txtinp(c.capture ? nullptr : on_text);
+        push(c.event);
+        update();
+        EXPECT_EQ(calls, 1) << c.name;
+        update();
+        EXPECT_EQ(calls, 1) << c.name;
+    }
+}
+
 TEST_F(Update, IdsOutsideTheDeviceTablesReadAsNotHeld) {
     keys.fill(1);
     // Packed forms: a key beyond the keyboard state, negative ones, mouse buttons 0 and 40.
@@ -198,12 +244,13 @@ TEST_F(Update, IdsOutsideTheDeviceTablesReadAsNotHeld) {
     keys.fill(0);
 }
 
-// Held keys of the whole X display, for the system-wide poll.
+// Held keys and buttons of the whole X display, for the system-wide poll and global mouse mode.
 class XKeys {
 public:
     XKeys() : d_(XOpenDisplay(nullptr)) {}
     ~XKeys() {
         for (const KeyCode k : held_) XTestFakeKeyEvent(d_, k, False, CurrentTime);
+        for (const unsigned b : buttons_) XTestFakeButtonEvent(d_, b, False, CurrentTime);
         if (d_ != nullptr) {
             XSync(d_, False);
             XCloseDisplay(d_);
@@ -220,6 +267,15 @@ public:
             std::erase(held_, k);
         }
     }
+    void button(unsigned b, bool down) {
+        XTestFakeButtonEvent(d_, b, down ? True : False, CurrentTime);
+        XSync(d_, False);
+        if (down) {
+            buttons_.push_back(b);
+        } else {
+            std::erase(buttons_, b);
+        }
+    }
     void pointer(int x, int y) {
         XTestFakeMotionEvent(d_, -1, x, y, CurrentTime);
         XSync(d_, False);
@@ -228,6 +284,7 @@ public:
 private:
     Display* d_;
     std::vector<KeyCode> held_;
+    std::vector<unsigned> buttons_;
 };
 
 TEST_F(Update, AnypressFollowsTheWholeKeyboardAndEveryNewKey) {
@@ -255,6 +312,29 @@ TEST_F(Update, AnypressFollowsTheWholeKeyboardAndEveryNewKey) {
 }
 
 class Mouse : public test::Input {};
+
+TEST_F(Mouse, ButtonInputsFollowTheirOwnButton) {
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) GTEST_SKIP() << "needs an X display";
+    XKeys x;
+    ASSERT_TRUE(x.ok());
+    input::defbtn("l", 0, "m:lb");
+    input::defbtn("r", 0, "m:rb");
+    // Global mode reads the buttons of the whole display, whichever window has focus.
+    input::mouse_global(true);
+    const struct {
+        unsigned button;  // X's numbering: 1 left, 2 middle, 3 right
+        const char* left;
+        const char* right;
+    } cases[] = {{1, "bp-", "---"}, {3, "--r", "bp-"}, {2, "---", "--r"}};
+    for (const auto& c : cases) {
+        x.button(c.button, true);
+        update();
+        x.button(c.button, false);
+        EXPECT_EQ(state("l"), c.left) << "button " << c.button;
+        EXPECT_EQ(state("r"), c.right) << "button " << c.button;
+    }
+    input::mouse_global(false);
+}
 
 TEST_F(Mouse, GlobalModeMapsTheDesktopPointerThroughTheScreenImage) {
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) GTEST_SKIP() << "needs an X display";
