@@ -1,10 +1,12 @@
 // The per-frame update: keys, the wheel, the quit request, typed text, the any-input capture,
-// the system-wide "anypress" poll and the mouse position.
+// callbacks that run a frame of their own, the system-wide "anypress" poll, the mouse position
+// and its buttons.
 #include <SDL.h>
 
 #include <cstring>
 #include <utility>
 
+#include "core/core.h"
 #include "gfx/window.h"
 #include "input/input_fixture.h"
 
@@ -230,6 +232,35 @@ TEST_F(Reentrant, AnEventReachesItsCallbackOnceWhenTheCallbackRunsAnUpdate) {
         update();
         EXPECT_EQ(calls, 1) << c.name;
     }
+}
+
+// Every level gets a press of its own, as a held key's repeats would bring: only the bound on
+// nested frame steps ends the nesting, with one report instead of a stack overflow.
+TEST_F(Reentrant, FrameStepsNestedBeyondTheBoundAreRefusedWithOneReport) {
+    static int levels = 0;
+    levels = 0;
+    input::getinp([](std::string, int) {
+        ++levels;
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = SDL_SCANCODE_F;
+        SDL_PushEvent(&e);
+        bramo_step();
+    });
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    push(e);
+    std::vector<std::string> errors;
+    for (const auto& l : logged([] { bramo_step(); }))
+        if (l.rfind("ERR ", 0) == 0) errors.push_back(l);
+    EXPECT_EQ(levels, MAX_NESTED_STEPS);
+    EXPECT_EQ(errors, std::vector<std::string>{"ERR Can't step: more than 64 frame steps inside one another."});
+    // The step around them all goes on as usual.
+    input::getinp(nullptr);
+    input::defbtn("f", 0, "k:f");
+    hold(SDL_SCANCODE_F, true);
+    update();
+    EXPECT_EQ(state("f"), "bp-");
 }
 
 TEST_F(Update, IdsOutsideTheDeviceTablesReadAsNotHeld) {
