@@ -27,6 +27,23 @@ namespace bramo {
 
 bool __gamecontroller_init = false;
 
+namespace {
+int __step_depth = 0;
+}  // namespace
+
+step_scope::step_scope() : entered_(__step_depth < MAX_NESTED_STEPS) {
+    if (entered_) {
+        ++__step_depth;
+        return;
+    }
+    // Inside a script this unwinds it, and the scope counts nothing.
+    debug::r_log("Can't step: more than " + std::to_string(MAX_NESTED_STEPS) + " frame steps inside one another.");
+}
+
+step_scope::~step_scope() {
+    if (entered_) --__step_depth;
+}
+
 void init_bramo() {
     debug::start_log("log.txt");
     debug::log("Initializing BRAMO v" + std::to_string(VERSION_MAJOR) + "." + std::to_string(VERSION_MINOR) + "." +
@@ -56,6 +73,8 @@ void init_bramo() {
 }
 
 void bramo_step() {
+    const step_scope scope;
+    if (!scope.entered()) return;
     lua::update_lua();
     gfx::flip_all();
     time::update_time();

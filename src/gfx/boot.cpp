@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/checked.h"
+#include "core/core.h"
 #include "core/math.h"
 #include "core/state.h"
 #include "core/time.h"
@@ -192,6 +193,9 @@ void _spr(i32 m, double x, double y, double size, bool wobble) {
 
 void boot_anim() {
     if (__skip_boot) return;
+    // Its frames update input, whose callbacks may open a window again.
+    const step_scope scope;
+    if (!scope.entered()) return;
     // Made, deleted and made again, so that a leftover sheet of an earlier run is replaced cleanly.
     gfx::newsrf(std::string(SHEET.data(), SHEET.size()), SHEET_NAME, -1);
     gfx::delsrf(SHEET_NAME);

@@ -77,17 +77,54 @@ input_t captured(const SDL_Event& e, int* instance) {
     }
 }
 
-void capture() {
+// Applies one taken event (the event loop's table).
+void handle(const SDL_Event& e, int* wx, int* wy) {
+    switch (e.type) {
+        case SDL_QUIT:
+            quit();
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                gfx::_window_close_react(e.window.windowID);
+            } else if (e.window.event == SDL_WINDOWEVENT_RESIZED) {
+                gfx::_window_size_react(e.window.windowID, e.window.data1, e.window.data2);
+            }
+            break;
+        case SDL_TEXTINPUT:
+            if (__text_input != nullptr) __text_input(std::string(e.text.text));
+            tool::console_input(e.text.text);
+            break;
+        case SDL_MOUSEWHEEL:
+            *wx = e.wheel.x;
+            *wy = e.wheel.y;
+            break;
+        case SDL_JOYDEVICEADDED:
+        case SDL_CONTROLLERDEVICEADDED:
+            _open_controller(e.jdevice.which);
+            break;
+        case SDL_JOYDEVICEREMOVED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+            _close_controller(e.jdevice.which);
+            break;
+        default:
+            break;
+    }
+}
+
+// Takes the events the capture looks at off the queue before reporting any of them: a callback
+// may run a frame of its own (bramo_step, the start-up animation of a window it opens), whose
+// update must not meet the same press again. The taken events still go through the event loop.
+int capture(SDL_Event (&events)[kCaptureEvents]) {
     SDL_PumpEvents();
-    SDL_Event events[kCaptureEvents];
-    const int n = SDL_PeepEvents(events, kCaptureEvents, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_CONTROLLERBUTTONUP);
+    const int n = SDL_PeepEvents(events, kCaptureEvents, SDL_GETEVENT, SDL_KEYDOWN, SDL_CONTROLLERBUTTONUP);
     for (int i = 0; i < n; ++i) {
         // The callback may turn capture off or replace itself for the rest of the events.
-        if (__any_input == nullptr) return;
+        if (__any_input == nullptr) break;
         int instance = -1;
         const input_t in = captured(events[i], &instance);
         if (in.type != 0) __any_input(_input2str(in), instance);
     }
+    return n < 0 ? 0 : n;
 }
 
 void poll_system_keys() {
@@ -273,43 +310,14 @@ void init_input() {
 }
 
 void update_input() {
-    if (__any_input != nullptr) capture();
+    SDL_Event taken[kCaptureEvents];
+    const int n = __any_input != nullptr ? capture(taken) : 0;
 
     int wx = 0;
     int wy = 0;
+    for (int i = 0; i < n; ++i) handle(taken[i], &wx, &wy);
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-            case SDL_QUIT:
-                quit();
-                break;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-                    gfx::_window_close_react(e.window.windowID);
-                } else if (e.window.event == SDL_WINDOWEVENT_RESIZED) {
-                    gfx::_window_size_react(e.window.windowID, e.window.data1, e.window.data2);
-                }
-                break;
-            case SDL_TEXTINPUT:
-                if (__text_input != nullptr) __text_input(std::string(e.text.text));
-                tool::console_input(e.text.text);
-                break;
-            case SDL_MOUSEWHEEL:
-                wx = e.wheel.x;
-                wy = e.wheel.y;
-                break;
-            case SDL_JOYDEVICEADDED:
-            case SDL_CONTROLLERDEVICEADDED:
-                _open_controller(e.jdevice.which);
-                break;
-            case SDL_JOYDEVICEREMOVED:
-            case SDL_CONTROLLERDEVICEREMOVED:
-                _close_controller(e.jdevice.which);
-                break;
-            default:
-                break;
-        }
-    }
+    while (SDL_PollEvent(&e)) handle(e, &wx, &wy);
     if (__exit_required) return;
 
     frame_t f{};

@@ -9,6 +9,7 @@
 #include "audio/audio.h"
 #include "core/core.h"
 #include "core/debug.h"
+#include "gfx/window.h"
 #include "input/input.h"
 #include "lua/lib.h"
 #include "storage/file.h"
@@ -35,6 +36,11 @@ bool __read_done = false;
 bool __in_shutdown_cb = false;
 
 constexpr std::string_view stop_sentinel = "STOP_5709_STOP";
+
+// The report of a nested protected call on its way out through the Lua code around it: it has
+// its traceback already, so the handlers it meets pass it on unchanged and the outermost call
+// writes it once, however deep it was raised.
+std::string __passing;
 
 // One Lua frame for the duration of a scope: counts the depth and sets the in-Lua flag, both
 // restored when the scope ends, also when a Lua error unwinds through it. Guards like this one
@@ -155,6 +161,9 @@ void update_lua() {
         } else if (__queued_reset) {
             __queued_reset = false;
             bramo::reset();
+            // Without a window or the console nothing is left to show the game or to start
+            // another: the program ends instead of idling unseen.
+            if (!input::quitting() && gfx::__windows.empty() && !tool::console_open()) input::quit();
         }
     }
     if (__running) step();
@@ -221,7 +230,11 @@ void queue_reset() { __queued_reset = true; }
 // --- Errors ---
 
 bool error(const std::string& message) {
-    if (__running) halt(true);
+    if (__running) {
+        halt(true);
+        // The game ends with this report: a reset it asked for must not withdraw the quit request.
+        __queued_reset = false;
+    }
     if (__in_lua && __init) {
         lua_pushlstring(__l, message.data(), message.size());
         lua_error(__l);
@@ -302,8 +315,11 @@ int _pcall(lua_State* L, int nargs, int nresults) {
     if (status == 0) return 0;
     const std::string message = _error_text(L, -1);
     lua_pop(L, 1);
+    if (message == "STOP") return status;
     // A nested call (require, execute) reports into the Lua code around it, which unwinds too.
-    if (message != "STOP") debug::r_log(message);
+    if (__in_lua && __init) __passing = message;
+    debug::r_log(message);
+    __passing.clear();
     return status;
 }
 
@@ -312,6 +328,11 @@ int _error_handler(lua_State* L) {
     const char* s = lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &len) : nullptr;
     if (s != nullptr && std::string_view(s, len) == stop_sentinel) {
         lua_pushliteral(L, "STOP");
+        return 1;
+    }
+    if (s != nullptr && !__passing.empty() && std::string_view(s, len) == __passing) {
+        __passing.clear();
+        lua_settop(L, 1);
         return 1;
     }
     if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TNUMBER) {

@@ -1,10 +1,12 @@
 // The per-frame update: keys, the wheel, the quit request, typed text, the any-input capture,
-// the system-wide "anypress" poll and the mouse position.
+// callbacks that run a frame of their own, the system-wide "anypress" poll, the mouse position
+// and its buttons.
 #include <SDL.h>
 
 #include <cstring>
 #include <utility>
 
+#include "core/core.h"
 #include "gfx/window.h"
 #include "input/input_fixture.h"
 
@@ -186,6 +188,81 @@ TEST_F(Update, CaptureSeesSixteenEventsAndStopsWhenTurnedOff) {
     EXPECT_EQ(captures.size(), 1u);
 }
 
+// A callback that runs an update of its own, as a script's bramo_step or the start-up animation
+// of a window it opens does: the nested update must not deliver the same event again. The test
+// nests at most a few levels, so a fault shows as a count, not as a stack overflow.
+class Reentrant : public test::Input {
+protected:
+    static inline int calls = 0;
+    static inline int depth = 0;
+    static void nest() {
+        ++calls;
+        if (depth >= 3) return;
+        ++depth;
+        input::update_input();
+        --depth;
+    }
+    static void on_capture(std::string, int) { nest(); }
+    static void on_text(std::string) { nest(); }
+    void SetUp() override {
+        Input::SetUp();
+        calls = depth = 0;
+    }
+};
+
+TEST_F(Reentrant, AnEventReachesItsCallbackOnceWhenTheCallbackRunsAnUpdate) {
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_F;
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "f");
+    const struct {
+        const char* name;
+        bool capture;
+        SDL_Event event;
+    } cases[] = {{"capture", true, key}, {"text", false, text}};
+    for (const auto& c : cases) {
+        calls = 0;
+        input::getinp(c.capture ? on_capture : nullptr);
+        input::txtinp(c.capture ? nullptr : on_text);
+        push(c.event);
+        update();
+        EXPECT_EQ(calls, 1) << c.name;
+        update();
+        EXPECT_EQ(calls, 1) << c.name;
+    }
+}
+
+// Every level gets a press of its own, as a held key's repeats would bring: only the bound on
+// nested frame steps ends the nesting, with one report instead of a stack overflow.
+TEST_F(Reentrant, FrameStepsNestedBeyondTheBoundAreRefusedWithOneReport) {
+    static int levels = 0;
+    levels = 0;
+    input::getinp([](std::string, int) {
+        ++levels;
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = SDL_SCANCODE_F;
+        SDL_PushEvent(&e);
+        bramo_step();
+    });
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    push(e);
+    std::vector<std::string> errors;
+    for (const auto& l : logged([] { bramo_step(); }))
+        if (l.rfind("ERR ", 0) == 0) errors.push_back(l);
+    EXPECT_EQ(levels, MAX_NESTED_STEPS);
+    EXPECT_EQ(errors, std::vector<std::string>{"ERR Can't step: more than 64 frame steps inside one another."});
+    // The step around them all goes on as usual.
+    input::getinp(nullptr);
+    input::defbtn("f", 0, "k:f");
+    hold(SDL_SCANCODE_F, true);
+    update();
+    EXPECT_EQ(state("f"), "bp-");
+}
+
 TEST_F(Update, IdsOutsideTheDeviceTablesReadAsNotHeld) {
     keys.fill(1);
     // Packed forms: a key beyond the keyboard state, negative ones, mouse buttons 0 and 40.
@@ -198,12 +275,13 @@ TEST_F(Update, IdsOutsideTheDeviceTablesReadAsNotHeld) {
     keys.fill(0);
 }
 
-// Held keys of the whole X display, for the system-wide poll.
+// Held keys and buttons of the whole X display, for the system-wide poll and global mouse mode.
 class XKeys {
 public:
     XKeys() : d_(XOpenDisplay(nullptr)) {}
     ~XKeys() {
         for (const KeyCode k : held_) XTestFakeKeyEvent(d_, k, False, CurrentTime);
+        for (const unsigned b : buttons_) XTestFakeButtonEvent(d_, b, False, CurrentTime);
         if (d_ != nullptr) {
             XSync(d_, False);
             XCloseDisplay(d_);
@@ -220,6 +298,15 @@ public:
             std::erase(held_, k);
         }
     }
+    void button(unsigned b, bool down) {
+        XTestFakeButtonEvent(d_, b, down ? True : False, CurrentTime);
+        XSync(d_, False);
+        if (down) {
+            buttons_.push_back(b);
+        } else {
+            std::erase(buttons_, b);
+        }
+    }
     void pointer(int x, int y) {
         XTestFakeMotionEvent(d_, -1, x, y, CurrentTime);
         XSync(d_, False);
@@ -228,6 +315,7 @@ public:
 private:
     Display* d_;
     std::vector<KeyCode> held_;
+    std::vector<unsigned> buttons_;
 };
 
 TEST_F(Update, AnypressFollowsTheWholeKeyboardAndEveryNewKey) {
@@ -255,6 +343,29 @@ TEST_F(Update, AnypressFollowsTheWholeKeyboardAndEveryNewKey) {
 }
 
 class Mouse : public test::Input {};
+
+TEST_F(Mouse, ButtonInputsFollowTheirOwnButton) {
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) GTEST_SKIP() << "needs an X display";
+    XKeys x;
+    ASSERT_TRUE(x.ok());
+    input::defbtn("l", 0, "m:lb");
+    input::defbtn("r", 0, "m:rb");
+    // Global mode reads the buttons of the whole display, whichever window has focus.
+    input::mouse_global(true);
+    const struct {
+        unsigned button;  // X's numbering: 1 left, 2 middle, 3 right
+        const char* left;
+        const char* right;
+    } cases[] = {{1, "bp-", "---"}, {3, "--r", "bp-"}, {2, "---", "--r"}};
+    for (const auto& c : cases) {
+        x.button(c.button, true);
+        update();
+        x.button(c.button, false);
+        EXPECT_EQ(state("l"), c.left) << "button " << c.button;
+        EXPECT_EQ(state("r"), c.right) << "button " << c.button;
+    }
+    input::mouse_global(false);
+}
 
 TEST_F(Mouse, GlobalModeMapsTheDesktopPointerThroughTheScreenImage) {
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) GTEST_SKIP() << "needs an X display";

@@ -1,11 +1,13 @@
 // The input bindings driven from Lua in the engine's own state: argument forms, the dispatchers'
-// words and messages, and the capture and text callbacks into Lua.
+// words and messages, and the capture and text callbacks into Lua, also ones that run a frame.
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
 #include <lua.hpp>
 
+#include "core/core.h"
+#include "core/time.h"
 #include "gfx/window_fixture.h"
 #include "input/input.h"
 #include "lua/lua.h"
@@ -200,6 +202,38 @@ TEST_F(InputLua, ControllerWordsWithoutPads) {
                                "'which' specification needs a player id, its assigned controller will be returned."));
     EXPECT_TRUE(first_error_is("ctrlr('count', 0)", "'count' is not a valid specification to set."));
     EXPECT_TRUE(first_error_is("ctrlr('names')", "'names' is not a valid specification to get."));
+}
+
+// A capture callback that runs a frame of its own, the way a game offers "press F to reopen the
+// window at another size": bramo_step, or newwin on the only window, whose start-up animation
+// updates input. Each press reaches the callback once and the frames end normally.
+struct jump_clock {
+    static inline u32 now = 0;
+    static u32 ticks() { return now; }
+    static void delay(u32) { now += 1000; }  // every wait ends the next second
+};
+
+TEST_F(InputLua, ACallbackThatRunsAFrameGetsEachPressOnce) {
+    time::_set_clock(&jump_clock::ticks, &jump_clock::delay);
+    const char* frames[] = {"bramo_step()", "newwin('main', 80, 60)"};
+    for (const char* frame_call : frames) {
+        __skip_boot = true;
+        ASSERT_TRUE(make("main", 40, 30));
+        __skip_boot = false;  // the reopened window is the first one again
+        run(std::string("presses = 0 getinp(function() presses = presses + 1 ") + frame_call + " end)");
+        key(SDL_SCANCODE_F);
+        std::vector<std::string> errors;
+        for (const auto& l : logged([] { bramo::bramo_step(); }))
+            if (l.rfind("ERR ", 0) == 0) errors.push_back(l);
+        EXPECT_TRUE(holds("presses == 1")) << frame_call;
+        EXPECT_EQ(errors, std::vector<std::string>{}) << frame_call;
+        frame();
+        EXPECT_TRUE(holds("presses == 1")) << frame_call;
+        run("getinp(nil)");
+        gfx::freewindows(true);
+    }
+    __skip_boot = true;
+    time::_set_clock(nullptr, nullptr);
 }
 
 }  // namespace

@@ -142,12 +142,31 @@ TEST_F(Runtime, NestedErrorUnwindsTheOuterCodeAndIsWrittenOnce) {
     ASSERT_FALSE(l.empty());
     EXPECT_EQ(l[0], "ERR inner");
     EXPECT_EQ(out.find("  . not reached"), std::string::npos) << out;
-    // The report carries the inner traceback and then the outer one.
-    size_t first = out.find("Stack traceback: ");
+    // One traceback, taken where the error was raised: it holds the outer chunk's frame too.
+    const size_t first = out.find("Stack traceback: ");
     ASSERT_NE(first, std::string::npos);
-    EXPECT_NE(out.find("Stack traceback: ", first + 1), std::string::npos) << out;
+    EXPECT_EQ(out.find("Stack traceback: ", first + 1), std::string::npos) << out;
+    EXPECT_NE(out.find("\t[string \"execute('error(\"inner\", 0)') log('not reached')\"]:1:", first), std::string::npos)
+        << out;
     EXPECT_FALSE(lua::__in_lua);
     EXPECT_EQ(lua::__lua_depth, 0);
+}
+
+TEST_F(Runtime, AnErrorDeepInNestedExecuteIsReportedOnceWithOneTraceback) {
+    int status = -1;
+    const std::string out = out_of(
+        "function f(n) if n == 0 then error('deep', 0) end execute('f(' .. (n - 1) .. ')') end\n"
+        "f(200) log('not reached')",
+        &status);
+    EXPECT_EQ(status, 2);
+    const auto l = test::lines(out);
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l[0], "ERR deep");
+    EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("ERR ", 0) == 0; }), 1);
+    EXPECT_EQ(std::count(l.begin(), l.end(), "Stack traceback: "), 1);
+    EXPECT_EQ(out.find("not reached"), std::string::npos);
+    EXPECT_EQ(lua::__lua_depth, 0);
+    EXPECT_FALSE(lua::__in_lua);
 }
 
 TEST_F(Runtime, ACompileErrorInExecuteIsReportedAndUnwinds) {

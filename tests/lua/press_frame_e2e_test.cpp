@@ -1,0 +1,136 @@
+// A real key press on the program's window, given by an X server of the test's own, so that the
+// pointer and the focus of the display other tests share stay untouched. A game whose getinp
+// function runs a frame step, or reopens its only window at another size, gets the press once and
+// ends normally.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/program.h"
+
+// X11 last: its macros clash with the test framework's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace fs = std::filesystem;
+using namespace bramo;
+
+namespace {
+
+// An Xvfb server on a free display number, ended with the object.
+class private_display {
+public:
+    private_display() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // The server writes its display number once it accepts connections.
+        pollfd p{fds[0], POLLIN, 0};
+        std::string number;
+        char c = 0;
+        while (poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) name_ = ":" + number;
+    }
+    ~private_display() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// Once the game's log says "ready", puts the pointer on its window and presses and releases F.
+void press_when_ready(const std::string& display, const fs::path& log) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (d == nullptr) return;
+    // Bounded: a game that never gets ready ends on its own and the test fails on its log.
+    for (int i = 0; i < 600 && test::read_file(log).find("  . ready\n") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Window root_return = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &n);
+    for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(d, children[i], &a) != 0 && a.map_state == IsViewable) {
+            XTestFakeMotionEvent(d, -1, a.x + a.width / 2, a.y + a.height / 2, CurrentTime);
+            break;
+        }
+    }
+    if (children != nullptr) XFree(children);
+    const KeyCode f = XKeysymToKeycode(d, XK_f);
+    XTestFakeKeyEvent(d, f, True, CurrentTime);
+    XTestFakeKeyEvent(d, f, False, CurrentTime);
+    XSync(d, False);
+    XCloseDisplay(d);
+}
+
+TEST(PressFrameE2E, AGetinpFunctionThatRunsAFrameGetsThePressOnce) {
+    private_display x;
+    ASSERT_FALSE(x.name().empty()) << "no Xvfb server";
+    const char* frames[] = {"bramo_step()", "newwin('main', 96, 64)"};
+    for (const char* frame_call : frames) {
+        const fs::path dir = test::make_temp_dir("press_frame");
+        test::write_file(dir / "main.lua",
+                         "newwin('main', 64, 48)\n"
+                         "presses = 0\n"
+                         "getinp(function(id)\n"
+                         "  presses = presses + 1\n"
+                         "  log('press ' .. presses .. ' ' .. id)\n"
+                         "  " + std::string(frame_call) + "\n"
+                         "end)\n"
+                         "log('ready')\n"
+                         "local frames = 0\n"
+                         "function _update()\n"
+                         "  frames = frames + 1\n"
+                         "  if presses > 0 or frames > 1200 then stop() end\n"
+                         "end\n");
+        const auto packed = test::run_program(dir, {"data.kwz", "main.lua"}, 60000, {}, BRAMO_BINARY_DIR "/kwzpack");
+        ASSERT_EQ(packed.status, 0) << packed.err;
+        fs::remove(dir / "main.lua");
+
+        std::thread presser(press_when_ready, x.name(), dir / "log.txt");
+        const auto r = test::run_program(dir, {}, 90000, {{"DISPLAY", x.name()}, {"SDL_VIDEODRIVER", "x11"}});
+        presser.join();
+        ASSERT_FALSE(r.timed_out) << frame_call;
+        EXPECT_EQ(r.status, 0) << frame_call << r.err;
+
+        const auto l = test::lines(test::read_file(dir / "log.txt"));
+        const auto presses =
+            std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("  . press ", 0) == 0; });
+        EXPECT_EQ(presses, 1) << frame_call;
+        EXPECT_NE(std::find(l.begin(), l.end(), "  . press 1 k:f"), l.end()) << frame_call;
+        EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("ERR ", 0) == 0; }), 0)
+            << frame_call;
+        EXPECT_FALSE(fs::exists(dir / "crash_log_000.txt")) << frame_call;
+        EXPECT_TRUE(test::in_order(l, {"  . main loop exit", "  . All systems shut down.", "  . Ending Log."}))
+            << frame_call;
+        if (!HasFailure()) fs::remove_all(dir);
+    }
+}
+
+}  // namespace
