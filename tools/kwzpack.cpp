@@ -7,7 +7,11 @@
 // exporter does: the files its export-info file marks "include" (or the main script alone when
 // there is no such file), found with the same lookups and extensions and stored under their listed
 // paths. It writes OUT.kwz (default data.kwz) and prints the exporter's log lines; files marked
-// "copy" are left to the caller.
+// "copy" are left to the caller, and a copy line whose path leaves the folder is warned about. A
+// listed "include" file that cannot be found or read fails the pack, unlike in the exporter.
+//
+// Options are taken only where the usage shows them: any other argument starting with "--" is a
+// usage error.
 //
 // Each FILE is read from the disk and stored under its path exactly as given (so give the paths
 // the game will ask for, relative to the folder the game runs in). "--as STORED SOURCE" stores the
@@ -41,7 +45,7 @@ int pack_from_export_info(const std::string& root, const std::string& out_path) 
     bramo::file::newprj(root);
     bramo::file::_readprj();
     std::string bytes;
-    if (!bramo::file::_pack_project(root, bramo::file::__files, bytes, nullptr)) return 1;
+    if (!bramo::file::_pack_project(root, bramo::file::__files, bytes, nullptr, true)) return 1;
     int err = 0;
     if (bramo::file::_write_whole(out_path, bytes, err) != bramo::file::io_e::ok) {
         std::fprintf(stderr, "kwzpack: %s: %s\n", out_path.c_str(), std::strerror(err));
@@ -64,23 +68,30 @@ bool read_source(const std::string& source, std::string& out) {
     }
 }
 
+// An option word where the usage puts a name: a mistake, never a file named "--as".
+bool is_option(const char* arg) { return std::strncmp(arg, "--", 2) == 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--info") == 0) {
         if (argc < 3 || argc > 4) return usage();
+        for (int i = 2; i < argc; ++i)
+            if (is_option(argv[i])) return usage();
         return pack_from_export_info(argv[2], argc == 4 ? argv[3] : "data.kwz");
     }
-    if (argc < 3) return usage();
+    if (argc < 3 || is_option(argv[1]) || is_option(argv[2])) return usage();
     const std::string out_path = argv[1];
     const std::string root = argv[2];
 
     std::vector<std::pair<std::string, std::string>> files;  // stored path, source path
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--as") == 0) {
-            if (i + 2 >= argc) return usage();
+            if (i + 2 >= argc || is_option(argv[i + 1]) || is_option(argv[i + 2])) return usage();
             files.emplace_back(argv[i + 1], argv[i + 2]);
             i += 2;
+        } else if (is_option(argv[i])) {
+            return usage();
         } else {
             files.emplace_back(argv[i], argv[i]);
         }

@@ -1,10 +1,13 @@
 #include "core/debug.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
+#include <string_view>
 
 #include "core/core.h"
 #include "lua/lua.h"
@@ -13,9 +16,23 @@
 
 namespace bramo::debug {
 
-std::ofstream __log_file;
-std::ofstream __log_dupe;
+log_sink_t __log_file;
+log_sink_t __log_dupe;
 std::string __logpath;
+
+bool log_sink_t::open(const std::string& at) {
+    close();
+    path = at;
+    fd = ::open(at.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
+    return fd >= 0;
+}
+
+void log_sink_t::close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    failed = 0;
+    dropped = 0;
+}
 
 namespace {
 
@@ -23,20 +40,56 @@ namespace {
 // report in that span must not start shutdown again.
 bool __shutting_down = false;
 
+// Appends `text` whole or not at all: what a failing write put down is cut off again, so the file
+// never ends in a torn line. 0 or the system error number.
+int append(int fd, std::string_view text) {
+    const off_t start = ::lseek(fd, 0, SEEK_END);
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t put = ::write(fd, p, left);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            const int err = put < 0 ? errno : EIO;
+            if (start >= 0) (void)::ftruncate(fd, start);
+            return err;
+        }
+        p += put;
+        left -= static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+void put(log_sink_t& s, const std::string& line) {
+    if (!s.is_open()) return;
+    if (s.failed != 0) {
+        const std::string gap = " !! " + std::to_string(s.dropped) + " log lines were lost here: " +
+                                std::strerror(s.failed) + ".\n";
+        if (append(s.fd, gap) != 0) {
+            ++s.dropped;
+            return;
+        }
+        s.failed = 0;
+        s.dropped = 0;
+    }
+    const int err = append(s.fd, line);
+    if (err == 0) return;
+    s.failed = err;
+    s.dropped = 1;
+    const std::string note = " !! Could not write to log file '" + s.path + "': " + std::strerror(err) +
+                             ". Its lines are lost until it can be written again.\n";
+    std::fwrite(note.data(), 1, note.size(), stdout);
+    std::fflush(stdout);
+}
+
 void write_line(const char* prefix, const std::string& message) {
     std::string line = prefix;
     line += message;
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
-    if (__log_file.is_open()) {
-        __log_file.write(line.data(), static_cast<std::streamsize>(line.size()));
-        __log_file.flush();
-    }
-    if (__log_dupe.is_open()) {
-        __log_dupe.write(line.data(), static_cast<std::streamsize>(line.size()));
-        __log_dupe.flush();
-    }
+    put(__log_file, line);
+    put(__log_dupe, line);
 }
 
 }  // namespace
@@ -56,13 +109,11 @@ void r_log(const std::string& message) {
 
 void start_log(const std::string& path) {
     __logpath = path;
-    __log_file.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
+    const bool opened = __log_file.open(path);
     const int err = errno;
     log("Starting log.");
-    if (!__log_file.is_open() || __log_file.fail()) {
+    if (!opened) {
         r_log("Could not create file '" + path + "': " + std::strerror(err) + ".");
-        __log_file.close();
-        __log_file.clear();
         return;
     }
     log("Writing to " + path);
@@ -71,7 +122,7 @@ void start_log(const std::string& path) {
 void end_log() {
     log("Ending Log.");
     __log_file.close();
-    if (__log_dupe.is_open()) __log_dupe.close();
+    __log_dupe.close();
 }
 
 void logdupe(const std::string& base) {
@@ -82,15 +133,21 @@ void logdupe(const std::string& base) {
         log("Closing previous dupe.");
         __log_dupe.close();
     }
-    __log_dupe.clear();
-    __log_dupe.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    std::ifstream in(__logpath, std::ios::in | std::ios::binary);
-    if (in.is_open() && __log_dupe.is_open()) {
-        __log_dupe << in.rdbuf();
-        // Copying nothing (an empty or unreadable log) marks the stream failed; the duplicate must
-        // still receive every later line.
-        __log_dupe.clear();
-        __log_dupe.flush();
+    // An unreadable log copies as nothing: the copy still receives every later line.
+    std::string text;
+    int err = 0;
+    if (file::_read_whole(__logpath, text, err) != file::io_e::ok) text.clear();
+    if (!__log_dupe.open(path)) {
+        err = errno;
+        w_log("Could not create log copy '" + path + "': " + std::strerror(err) + ".");
+        return;
+    }
+    err = append(__log_dupe.fd, text);
+    if (err != 0) {
+        // A copy without the lines so far is no copy: it goes.
+        __log_dupe.close();
+        ::unlink(path.c_str());
+        w_log("Could not write log copy '" + path + "': " + std::strerror(err) + ".");
     }
 }
 

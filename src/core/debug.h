@@ -2,7 +2,6 @@
 // Log and error reports: the three report levels, the log file, duplicate logs, fatal exits
 // and hex text.
 #include <cassert>  // brought in here so that the standard assert macro can be dropped below
-#include <fstream>
 #include <string>
 
 #include "core/types.h"
@@ -15,9 +14,23 @@
 
 namespace bramo::debug {
 
-// Log streams and the path the log was opened at.
-extern std::ofstream __log_file;
-extern std::ofstream __log_dupe;
+// An appending log file. Every write is checked: a write that fails is taken back whole (no torn
+// line stays), reported once on standard output with its reason, and later lines are tried again,
+// led by a line that says how many were lost.
+struct log_sink_t {
+    int fd = -1;
+    std::string path;
+    int failed = 0;        // reason of the failed write that no good write has followed yet
+    u64 dropped = 0;       // lines lost since then
+    bool is_open() const { return fd >= 0; }
+    // Creates or empties the file; false with errno set.
+    bool open(const std::string& at);
+    void close();
+};
+
+// Log files and the path the log was opened at.
+extern log_sink_t __log_file;
+extern log_sink_t __log_dupe;
 extern std::string __logpath;
 
 // Report levels: information, warning, error (handed to the script runtime first).

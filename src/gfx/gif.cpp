@@ -1,12 +1,15 @@
 #include "gfx/gif.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/checked.h"
@@ -16,6 +19,7 @@
 #include "gfx/drawing.h"
 #include "gfx/palette.h"
 #include "gfx/surface.h"
+#include "storage/file.h"
 
 namespace bramo::gfx {
 
@@ -362,11 +366,16 @@ void endgif(const std::string& path_in, u32 scale) {
         debug::w_log("Couldn't make gif, not enough memory for its dictionary.");
         return;
     }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    // The recording is built in memory and written whole at the end, so a failure at any point
+    // leaves no partial file.
+    char* mem = nullptr;
+    std::size_t mem_size = 0;
+    std::FILE* f = open_memstream(&mem, &mem_size);
     if (f == nullptr) {
         debug::w_log("Failed to create gif file.");
         return;
     }
+    const std::unique_ptr<char*, void (*)(char**)> mem_guard(&mem, [](char** m) { std::free(*m); });
     debug::log("palette bit depth: " + std::to_string(depth));
 
     std::fwrite("GIF89a", 1, 6, f);
@@ -456,8 +465,10 @@ void endgif(const std::string& path_in, u32 scale) {
     }
     std::fputc(0x3B, f);
     const bool failed = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || failed) {
-        debug::w_log("Failed to write gif file " + path);
+    int err = ENOMEM;
+    if (std::fclose(f) != 0 || failed ||
+        file::_write_whole(path, std::string_view(mem, mem_size), err) != file::io_e::ok) {
+        debug::w_log("Failed to write gif file " + path + ": " + std::strerror(err) + ".");
         return;
     }
     debug::log("Done writing gif file " + path + "!");

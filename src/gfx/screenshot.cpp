@@ -3,7 +3,10 @@
 #include <lodepng.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <memory>
 
 #include "core/checked.h"
@@ -89,9 +92,10 @@ void _shot_sample(const u8* src, u32 sw, u32 sh, const shot_layout_t& lay, const
 
 void _save_shot(const std::string& name, const std::vector<unsigned char>& png) {
     const std::string path = file::get_path(name, ".png", false, true);
-    const unsigned code = path.empty() ? 79u : lodepng::save_file(png, path);
-    if (code != 0) {
-        debug::w_log(std::string("Couldn't save srfshot: ") + lodepng_error_text(code));
+    int err = EINVAL;
+    const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+    if (path.empty() || file::_write_whole(path, bytes, err) != file::io_e::ok) {
+        debug::w_log("Couldn't save srfshot at " + (path.empty() ? name : path) + ": " + std::strerror(err) + ".");
         return;
     }
     debug::log("Saved srfshot at " + path);

@@ -94,11 +94,6 @@ bool parse_line(const std::string& line, std::string& mode, std::string& type, s
     return true;
 }
 
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
-
 }  // namespace
 
 std::vector<prj_entry_t> _parse_export_info(const std::string& text) {
@@ -204,24 +199,36 @@ bool _copy_file(const std::string& src, const std::string& dst) {
     };
     if (src.empty() || _has_nul(src)) return fail("reading", EINVAL);
     if (dst.empty() || _has_nul(dst)) return fail("writing", EINVAL);
-    file_ptr in(std::fopen(src.c_str(), "rb"));
-    if (!in) return fail("reading", errno);
-    file_ptr out(std::fopen(dst.c_str(), "wb"));
-    if (!out) return fail("writing", errno);
-    char buf[1 << 16];
-    for (;;) {
-        const std::size_t got = std::fread(buf, 1, sizeof buf, in.get());
-        if (got != 0 && std::fwrite(buf, 1, got, out.get()) != got) return fail("writing", errno);
-        if (got < sizeof buf) break;
+    std::string bytes;
+    int err = 0;
+    switch (_read_whole(src, bytes, err)) {
+        case io_e::ok:
+            break;
+        case io_e::too_large:
+            return fail("reading", ENOMEM);
+        default:
+            return fail("reading", err);
     }
-    if (std::ferror(in.get())) return fail("reading", errno);
-    const int closed = std::fclose(out.release());
-    if (closed != 0) return fail("writing", errno);
+    if (_write_whole(dst, bytes, err) != io_e::ok) return fail("writing", err);
     return true;
 }
 
+bool _leaves_folder(const std::string& path) {
+    if (path.empty()) return false;
+    if (path[0] == '/' || path[0] == '\\') return true;
+    if (path.size() >= 2 && path[1] == ':') return true;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t sep = path.find_first_of("/\\", start);
+        const std::size_t end = sep == std::string::npos ? path.size() : sep;
+        if (path.compare(start, end - start, "..") == 0) return true;
+        if (sep == std::string::npos) return false;
+        start = sep + 1;
+    }
+}
+
 bool _pack_project(const std::string& root, const std::vector<prj_entry_t>& files, std::string& out,
-                   const copy_fn& copy) {
+                   const copy_fn& copy, bool strict) {
     out.clear();
     std::string blob;
     if (_prj_begin(blob, root) != Z_OK) {
@@ -229,14 +236,30 @@ bool _pack_project(const std::string& root, const std::vector<prj_entry_t>& file
         return false;
     }
     for (const prj_entry_t& e : files) {
+        if (e.mode == '#') {
+            if (!strict) debug::log("treating " + e.path);
+            continue;
+        }
         debug::log("treating " + e.path);
-        if (e.mode == '#') continue;
         if (e.mode == 'e') {
             debug::log("excluding " + e.path);
             continue;
         }
+        if (e.mode == 'c' && _leaves_folder(e.path)) {
+            std::string line = _export_info_text({e});
+            line.pop_back();
+            line.erase(0, line.find_first_not_of(' '));
+            debug::w_log("export info line '" + line + "' names a path outside the export folder, leaving it out.");
+            continue;
+        }
         const std::string source = _entry_source(e);
-        if (!file_exists(source)) continue;
+        if (!file_exists(source)) {
+            if (strict && e.mode == 'i') {
+                debug::r_log("Export failed when trying to read " + e.path + ": " + std::strerror(ENOENT) + ".");
+                return false;
+            }
+            continue;
+        }
         if (e.mode == 'c') {
             if (copy && !copy(e, source)) return false;
             continue;

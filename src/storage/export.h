@@ -62,12 +62,18 @@ const char* _type_ext(char type);
 std::string _entry_source(const prj_entry_t& e);
 // Copies src to dst byte for byte; false after reporting a failure.
 bool _copy_file(const std::string& src, const std::string& dst);
+// Whether a listed path would lead out of the export folder: an absolute path (a drive letter
+// too) or one with a ".." segment. Copy entries with such paths are refused.
+bool _leaves_folder(const std::string& path);
 // The data file bytes for the main script `root` and the include entries of `files`, each read
 // from where the exporter finds it. Copy entries go to `copy` when one is given (in list order,
-// between the packed ones). False after reporting a failure; nothing is left in `out` then.
+// between the packed ones); one whose path leaves the export folder is warned about and left out.
+// The exporter skips a listed file that does not exist; with `strict` (the packer) that fails the
+// pack, and comment lines are not logged. False after reporting a failure; nothing is left in
+// `out` then.
 using copy_fn = std::function<bool(const prj_entry_t& entry, const std::string& source)>;
 bool _pack_project(const std::string& root, const std::vector<prj_entry_t>& files, std::string& out,
-                   const copy_fn& copy);
+                   const copy_fn& copy, bool strict = false);
 // expprj(name), declared with the project data, exports the loaded project to name + export_suffix.
 
 }  // namespace bramo::file

@@ -1,4 +1,5 @@
 // Whole-file and folder operations on top of the path resolver.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,24 +78,129 @@ io_e _read_whole(const std::string& path, std::string& out, int& err) {
     return io_e::ok;
 }
 
-io_e _write_whole(const std::string& path, std::string_view bytes, int& err) {
-    err = 0;
-    if (_has_nul(path)) {
-        err = EINVAL;
-        return io_e::open_failed;
+namespace {
+
+constexpr std::string_view tmp_mark = ".bramo-tmp-";
+
+struct fd_guard {
+    int fd = -1;
+    ~fd_guard() {
+        if (fd >= 0) ::close(fd);
     }
-    file_ptr f(std::fopen(path.c_str(), "wb"));
-    if (!f) {
+    // The close is where some file systems report a failed write: it is checked.
+    int close() {
+        const int r = ::close(fd);
+        fd = -1;
+        return r;
+    }
+};
+
+// Writes all of `bytes`; 0 or the system error number.
+int put_all(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t put = ::write(fd, p, left);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        p += put;
+        left -= static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+// Temporary files that an interrupted write of the file `base` left in `folder`: "<base>" +
+// tmp_mark + the six characters mkstemp adds.
+void remove_stale(const fs::path& folder, const std::string& base) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string n = it->path().filename().string();
+        if (n.size() != base.size() + tmp_mark.size() + 6 || n.compare(0, base.size(), base) != 0 ||
+            n.compare(base.size(), tmp_mark.size(), tmp_mark) != 0)
+            continue;
+        std::error_code ec2;
+        if (it->is_regular_file(ec2) && !it->is_symlink(ec2)) ::unlink(it->path().c_str());
+    }
+}
+
+// A file that is not a regular one (a device, a pipe) cannot be replaced: it is written in place.
+io_e write_in_place(const std::string& path, std::string_view bytes, int& err) {
+    fd_guard f{::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)};
+    if (f.fd < 0) {
         err = errno;
         return io_e::open_failed;
     }
-    const std::size_t put = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f.get());
-    const bool write_ok = put == bytes.size() && std::fflush(f.get()) == 0;
-    if (!write_ok) err = errno;
-    // The close is where a full disk often shows; it is checked, not left to the guard.
-    const int closed = std::fclose(f.release());
-    if (write_ok && closed != 0) err = errno;
-    return write_ok && closed == 0 ? io_e::ok : io_e::write_failed;
+    err = put_all(f.fd, bytes);
+    if (f.close() != 0 && err == 0) err = errno;
+    return err == 0 ? io_e::ok : io_e::write_failed;
+}
+
+}  // namespace
+
+io_e _write_whole(const std::string& given, std::string_view bytes, int& err) {
+    err = 0;
+    if (given.empty() || _has_nul(given)) {
+        err = given.empty() ? EISDIR : EINVAL;
+        return io_e::open_failed;
+    }
+    // A link is written where it points, as a plain write would, rather than replaced by a file.
+    fs::path path(given);
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && fs::is_symlink(path, ec); ++hops) {
+        const fs::path to = fs::read_symlink(path, ec);
+        if (ec) break;
+        path = to.is_absolute() ? to : path.parent_path() / to;
+    }
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        err = EISDIR;
+        return io_e::open_failed;
+    }
+    if (exists && !S_ISREG(st.st_mode)) return write_in_place(path.string(), bytes, err);
+
+    const fs::path folder = path.parent_path();
+    const std::string base = path.filename().string();
+    if (base.empty() || base == "." || base == "..") {
+        err = EISDIR;
+        return io_e::open_failed;
+    }
+    remove_stale(folder, base);
+    std::string tmp = (folder / base).string();
+    tmp += tmp_mark;
+    tmp += "XXXXXX";
+    fd_guard f{::mkostemp(tmp.data(), O_CLOEXEC)};
+    if (f.fd < 0) {
+        err = errno;
+        return io_e::open_failed;
+    }
+    // mkstemp makes the file private: the new file keeps the mode of the one it replaces, or gets
+    // the mode a newly created file would have.
+    mode_t mode = 0;
+    if (exists) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode = ::umask(0);
+        ::umask(mode);
+        mode = 0666 & ~mode;
+    }
+    err = put_all(f.fd, bytes);
+    if (err == 0 && ::fchmod(f.fd, mode) != 0) err = errno;
+    if (err == 0 && ::fsync(f.fd) != 0) err = errno;
+    if (f.close() != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    if (err != 0) {
+        ::unlink(tmp.c_str());
+        return io_e::write_failed;
+    }
+    // Makes the new name itself last through a power loss; a folder that cannot be synced still
+    // holds the whole new file or the whole old one.
+    fd_guard dir{::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd >= 0) ::fsync(dir.fd);
+    return io_e::ok;
 }
 
 bool file(const std::string& name, const std::string& content) {

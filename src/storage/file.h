@@ -70,8 +70,15 @@ bool _has_nul(std::string_view s);
 enum class io_e { ok, open_failed, read_failed, write_failed, too_large };
 // Reads the file at `path` (taken unchanged) whole, in binary. A folder is an open failure (EISDIR).
 io_e _read_whole(const std::string& path, std::string& out, int& err);
-// Writes `bytes` to `path` (taken unchanged), creating or replacing the file; the write and the
-// close are checked.
+// Writes `bytes` to `path` (taken unchanged), creating or replacing the file: the one way the
+// engine writes a whole file. The bytes go to a temporary file "<name>.bramo-tmp-XXXXXX" in the
+// target's folder, which is written, synced and renamed over the target, so a kill, a crash or a
+// full disk at any moment leaves the whole old file or the whole new one; on failure the temporary
+// file is removed and the old file stays byte for byte. Temporary files of the same target that an
+// interrupted write left behind are removed first. The new file keeps the old one's permission
+// bits (a new one gets 0666 less the umask); a link is written where it points; a target that is
+// not a regular file (a device, a pipe) is written in place. open_failed when the temporary file
+// cannot be made (or the target is a folder), write_failed for any later step.
 io_e _write_whole(const std::string& path, std::string_view bytes, int& err);
 
 }  // namespace bramo::file

@@ -1,10 +1,6 @@
 // The saved-data store: sets of keyed values and their record files.
 #include "storage/saved.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -58,60 +54,6 @@ std::optional<long long> version_of(const std::string& text) {
 u32 le32(const char* p) {
     const auto* b = reinterpret_cast<const unsigned char*>(p);
     return u32{b[0]} | (u32{b[1]} << 8) | (u32{b[2]} << 16) | (u32{b[3]} << 24);
-}
-
-struct fd_closer {
-    int fd = -1;
-    ~fd_closer() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// Writes `bytes` to a new temporary file beside `path`, then renames it over `path`, so that a
-// crash or a full disk mid-save leaves the old file whole. 0 or the system error number.
-int replace_file(const std::string& given, const std::string& bytes) {
-    if (given.empty() || _has_nul(given)) return EINVAL;
-    // A set's file reached through a symbolic link is saved where the link points, as a plain
-    // write would, rather than replacing the link.
-    std::string path = given;
-    std::error_code ec;
-    if (std::filesystem::is_symlink(given, ec)) {
-        const std::filesystem::path target = std::filesystem::weakly_canonical(given, ec);
-        if (!ec) path = target.string();
-    }
-    std::string tmp = path + ".XXXXXX";
-    fd_closer f{::mkstemp(tmp.data())};
-    if (f.fd < 0) return errno;
-    // mkstemp makes the file private; keep the mode of the file it replaces, or the usual one.
-    struct stat st {};
-    mode_t mode = 0;
-    if (::stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    int err = 0;
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (err == 0 && left > 0) {
-        const ssize_t put = ::write(f.fd, p, left);
-        if (put < 0) {
-            if (errno != EINTR) err = errno;
-            continue;
-        }
-        p += put;
-        left -= static_cast<std::size_t>(put);
-    }
-    if (err == 0 && ::fchmod(f.fd, mode) != 0) err = errno;
-    if (err == 0 && ::fsync(f.fd) != 0) err = errno;
-    const int fd = f.fd;
-    f.fd = -1;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && std::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-    if (err != 0) ::unlink(tmp.c_str());
-    return err;
 }
 
 }  // namespace
@@ -222,7 +164,8 @@ void savdat(const std::string& name) {
                      " was made with a newer version of Bramo.");
         return;
     }
-    if (const int err = replace_file(set->file, _write_dat(set->values)); err != 0) {
+    int err = EINVAL;
+    if (set->file.empty() || _write_whole(set->file, _write_dat(set->values), err) != io_e::ok) {
         debug::r_log("Could not save dat '" + name + "' to " + set->file + ": " + std::strerror(err) + ".");
         return;
     }

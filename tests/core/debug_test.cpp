@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "support/full_disk.h"
 #include "support/program.h"
 #include "core/debug.h"
 
@@ -102,6 +103,66 @@ TEST_F(DebugLog, LogdupeOfAnUnreadableLogStillReceivesLaterLines) {
     debug::w_log("warned");
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(test::read_file("crash_log_000.txt"), "  . later\n !! warned\n");
+}
+
+TEST_F(DebugLog, AFailedWriteIsReportedOnceAndTheLogResumesWithoutATornLine) {
+    // The log is made long first, so that the full disk hits it and not the captured output.
+    testing::internal::CaptureStdout();
+    debug::start_log("log.txt");
+    debug::log(std::string(3000, 'x'));
+    testing::internal::GetCapturedStdout();
+    const std::string before = test::read_file("log.txt");
+    testing::internal::CaptureStdout();
+    {
+        test::full_disk disk(before.size() + 10);
+        debug::log("this line does not fit");
+        debug::w_log("nor does this one");
+    }
+    debug::log("after");
+    const std::string out = testing::internal::GetCapturedStdout();
+    debug::end_log();
+    EXPECT_EQ(out,
+              "  . this line does not fit\n"
+              " !! Could not write to log file 'log.txt': File too large. Its lines are lost until it can be "
+              "written again.\n"
+              " !! nor does this one\n"
+              "  . after\n");
+    EXPECT_EQ(test::read_file("log.txt"), before +
+                                              " !! 2 log lines were lost here: File too large.\n"
+                                              "  . after\n"
+                                              "  . Ending Log.\n");
+}
+
+TEST_F(DebugLog, ALogCopyThatCannotBeMadeSaysSo) {
+    testing::internal::CaptureStdout();
+    debug::start_log("log.txt");
+    testing::internal::GetCapturedStdout();
+    // The first free name leads into a folder that does not exist.
+    fs::create_symlink("missing/x.txt", "crash_log_000.txt");
+    testing::internal::CaptureStdout();
+    debug::logdupe("crash_log");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out,
+              "  . Duplicating log to crash_log_000.txt\n"
+              " !! Could not create log copy 'crash_log_000.txt': No such file or directory.\n");
+    EXPECT_NE(test::read_file("log.txt").find(" !! Could not create log copy 'crash_log_000.txt'"), std::string::npos);
+    EXPECT_FALSE(debug::__log_dupe.is_open());
+
+    // A copy that cannot hold the log so far is removed, not left cut.
+    fs::remove("crash_log_000.txt");
+    testing::internal::CaptureStdout();
+    debug::log(std::string(3000, 'x'));
+    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    {
+        test::full_disk disk(1000);
+        debug::logdupe("crash_log");
+    }
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(" !! Could not write log copy 'crash_log_000.txt': File too large.\n"), std::string::npos)
+        << out;
+    EXPECT_FALSE(fs::exists("crash_log_000.txt"));
+    EXPECT_FALSE(debug::__log_dupe.is_open());
 }
 
 TEST_F(DebugLog, FailedAssertAbortsWithShutdownAndStatusOne) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "gfx/draw_fixture.h"
 #include "gfx/fixture.h"
 #include "gfx/gif.h"
+#include "support/full_disk.h"
 #include "support/kwz.h"
 #include "support/program.h"
 
@@ -534,7 +536,6 @@ TEST_F(Gif, RefusedWritesLeaveNoFile) {
         {8, 0, "zero", " !! Couldn't make gif, gif scale cannot be 0."},
         {40000, 2, "wide", " !! Couldn't make gif, scaled size is too big."},
         {8, 4294967295u, "huge", " !! Couldn't make gif, scaled size is too big."},
-        {8, 1, "missing/folder/x", " !! Failed to create gif file."},
     };
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.file);
@@ -548,13 +549,45 @@ TEST_F(Gif, RefusedWritesLeaveNoFile) {
 }
 
 TEST_F(Gif, AFileThatCannotBeWrittenIsNotReportedAsWritten) {
-    // The name leads to a device that takes no bytes.
+    // A device that takes no bytes, a missing folder, and a disk that fills up under a recording of
+    // noise: each is a warning with its reason, no "Done", and an existing file stays as it was.
     fs::create_symlink("/dev/full", dir_ / "full.gif");
-    ASSERT_TRUE(gfx::newgif(8, 8, 1, 0.03));
-    gfx::gifframe(0, 0);
-    const auto log = logged([&] { gfx::endgif(path("full"), 1); });
-    EXPECT_EQ(log, (std::vector<std::string>{"  . palette bit depth: 6",
-                                             " !! Failed to write gif file " + path("full.gif")}));
+    test::write_file(dir_ / "old.gif", "old recording");
+    logged([] {
+        gfx::newsrf(128, 128, "noise", -1);
+        gfx::target("noise");
+    });
+    std::mt19937 rng(7);
+    ASSERT_TRUE(gfx::newgif(128, 128, 1, 0.03));
+    std::vector<u8> f(128 * 128);
+    for (auto& v : f) v = static_cast<u8>(rng() % 64);
+    record(f, 128, 128);
+    struct Case {
+        std::string file, reason;
+        bool full;
+    } cases[] = {
+        {"full", "No space left on device", false},
+        {"missing/folder/x", "No such file or directory", false},
+        {"old", "File too large", true},
+        {"new", "File too large", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> log;
+        {
+            std::optional<test::full_disk> disk;
+            if (c.full) disk.emplace(4096);
+            log = logged([&] { gfx::endgif(path(c.file), 1); });
+        }
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), " !! Failed to write gif file " + path(c.file + ".gif") + ": " + c.reason + ".");
+        for (const auto& l : log) EXPECT_EQ(l.find("Done"), std::string::npos) << l;
+    }
+    EXPECT_EQ(test::read_file(dir_ / "old.gif"), "old recording");
+    EXPECT_FALSE(fs::exists(path("new.gif")));
+    EXPECT_FALSE(fs::exists(path("missing")));
+    for (const auto& e : fs::directory_iterator(dir_))
+        EXPECT_EQ(e.path().filename().string().find(".bramo-tmp-"), std::string::npos) << e.path();
 }
 
 TEST_F(Gif, FramesWithoutPixelsAreWrittenWithoutReadingAny) {

@@ -8,6 +8,8 @@
 #include "gfx/screenshot.h"
 #include "gfx/shader_fixture.h"
 #include "gfx/surface.h"
+#include "support/full_disk.h"
+#include "support/program.h"
 
 using namespace bramo;
 using test::logged;
@@ -148,6 +150,38 @@ TEST_F(Shot, ScaledShotsAndOffScreenTargets) {
     EXPECT_EQ(off.index(5, 3), at(2, 1));
 }
 
+TEST_F(Shot, AFullDiskKeepsTheOldPictureAndClaimsNothing) {
+    ASSERT_TRUE(make("w", 128, 128, 1.0, "fixed", "intscale"));
+    // Noise, so that the picture cannot shrink below the space there is.
+    const gfx::surface_t* t = __state->target;
+    u8* px = gfx::_srfpixels(t);
+    u32 seed = 12345;
+    for (u32 i = 0; i < t->w * t->h; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        px[i] = static_cast<u8>(1 + (seed >> 16) % 32);
+    }
+    test::write_file(path("old.png"), "old picture");
+    std::vector<std::string> log;
+    {
+        test::full_disk disk(4096);
+        log = logged([&] {
+            gfx::srfshot(path("old"), 128, 128, false);
+            gfx::srfshot(path("new"), 128, 128, false);
+        });
+    }
+    EXPECT_EQ(count(log, "Couldn't save srfshot at "), 2);
+    EXPECT_EQ(count(log, ": File too large."), 2);
+    EXPECT_EQ(count(log, "Saved"), 0);
+    EXPECT_EQ(test::read_file(path("old.png")), "old picture");
+    EXPECT_FALSE(std::filesystem::exists(path("new.png")));
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+        EXPECT_EQ(e.path().filename().string().find(".bramo-tmp-"), std::string::npos) << e.path();
+    // With space back the same shot is written.
+    log = logged([&] { gfx::srfshot(path("old"), 128, 128, false); });
+    EXPECT_EQ(count(log, "Saved srfshot at "), 1);
+    EXPECT_EQ(test::read_file(path("old.png")).substr(1, 3), "PNG");
+}
+
 TEST_F(Shot, RefusalsWriteNoFile) {
     ASSERT_TRUE(make("w", 64, 64, 1.0, "fixed", "intscale"));
     struct Case {
@@ -158,7 +192,7 @@ TEST_F(Shot, RefusalsWriteNoFile) {
         {10, -1, "a", "srfshot() failed: dimensions should be above 0."},
         {50, 50, "a", "srfshot() failed: dimensions not big enough for render."},
         {2000000000, 2000000000, "a", "srfshot() failed: could not allocate destination memory."},
-        {64, 64, "missing_folder/a", "Couldn't save srfshot: failed to open file for writing"},
+        {64, 64, "missing_folder/a", ": No such file or directory."},
     };
     for (const auto& c : cases) {
         const auto log = logged([&] { gfx::srfshot(path(c.file), c.w, c.h, false); });

@@ -149,7 +149,8 @@ TEST_F(ShaderShot, ARefusedFramebufferReleasesEverythingAndPresentingGoesOn) {
 
     // An unwritable path is a warning too.
     const auto unwritable = logged([&] { gfx::srfshot(path("missing_folder/x"), 4, 4, true); });
-    EXPECT_EQ(count(unwritable, "Couldn't save srfshot: failed to open file for writing"), 1);
+    EXPECT_EQ(count(unwritable, "Couldn't save srfshot at "), 1);
+    EXPECT_EQ(count(unwritable, ": No such file or directory."), 1);
 
     gfx::_srfpixels(win("s")->screen)[0] = 3;
     capture();

@@ -9,6 +9,7 @@
 #include "storage/export.h"
 #include "storage/fixture.h"
 #include "storage/saved.h"
+#include "support/full_disk.h"
 #include "support/kwz.h"
 
 namespace fs = std::filesystem;
@@ -195,7 +196,10 @@ TEST_F(ExportTest, WholeExportDecodesIndependently) {
     EXPECT_EQ(names, (std::vector<std::string>{"game_linux/data.kwz", "game_linux/sub", "game_linux/sub/dir",
                                                "game_linux/sub/dir/x.txt"}));
 
-    // The packer's export-info form packs the same data file, byte for byte.
+    // The packer's export-info form packs the same data file, byte for byte (without the missing
+    // file, which fails a pack).
+    const std::string info = test::read_file("main_export_info");
+    put("main_export_info", info.substr(0, info.find("include : png : missing")));
     const auto r = test::run_program(dir_, {"--info", "main.lua", "packed.kwz"}, 30000, {}, test::kwzpack_program());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(test::read_file("packed.kwz"), test::read_file("game_linux/data.kwz"));
@@ -286,6 +290,80 @@ TEST_F(ExportTest, FailuresAreReportedAndTheExportIsNotDone) {
         EXPECT_NE(out.find(c.err), std::string::npos) << out;
         EXPECT_EQ(out.find("Export done!"), std::string::npos) << out;
         EXPECT_EQ(fs::is_regular_file("g_linux/data.kwz"), c.data_file);
+    }
+}
+
+TEST_F(ExportTest, CopiesWhosePathsLeaveTheExportFolderAreRefused) {
+    // The project sits two folders down, so that "../../" from its export folder stays in the
+    // test's folder.
+    put("a/b/main.lua", "m");
+    put("a/victim.txt", "precious");
+    put("victim.txt", "from outside");
+    put("a/b/ok.txt", "ok");
+    logged([] { file::cd("a/b"); });
+    file::newprj("main.lua");
+    put("a/b/main_export_info",
+        "include : lua : main.lua\n"
+        "copy : fil : ../../victim.txt\n"
+        "copy : txt : sub/../../../victim.txt\n"
+        "copy : fil : " + (dir_ / "a/victim.txt").string() + "\n"
+        "copy : fil : ok.txt\n");
+    const std::string out = logged([] { file::expprj("g"); });
+    const std::string refused[] = {"copy : fil : ../../victim.txt", "copy : txt : sub/../../../victim.txt",
+                                   "copy : fil : " + (dir_ / "a/victim.txt").string()};
+    for (const std::string& line : refused)
+        EXPECT_NE(out.find(" !! export info line '" + line + "' names a path outside the export folder, leaving it out.\n"),
+                  std::string::npos)
+            << line << "\n" << out;
+    EXPECT_NE(out.find("  . Export done!"), std::string::npos) << out;
+    EXPECT_EQ(test::read_file("a/victim.txt"), "precious");
+    EXPECT_EQ(test::read_file("a/b/g_linux/ok.txt"), "ok");
+    EXPECT_FALSE(fs::exists("a/b/g_linux/sub"));
+
+    struct Case {
+        std::string path;
+        bool leaves;
+    };
+    const Case cases[] = {{"a/b.txt", false}, {"..", true},        {"a/../b", true},  {"..x/y", false},
+                          {"x..", false},     {"a\\..\\b", true}, {"/etc/x", true}, {"\\x", true},
+                          {"C:x", true},      {".hidden", false},  {"", false}};
+    for (const Case& c : cases) EXPECT_EQ(file::_leaves_folder(c.path), c.leaves) << c.path;
+}
+
+TEST_F(ExportTest, AFullDiskEndsTheExportWithItsReasonAndNoPartialFile) {
+    put("main.lua", "m");
+    // Random bytes do not compress, so the data file and the copy outgrow the space there is.
+    std::string noise(20000, '\0');
+    u32 seed = 99;
+    for (char& ch : noise) {
+        seed = seed * 1103515245u + 12345u;
+        ch = static_cast<char>(seed >> 24);
+    }
+    put("big.bin", noise);
+    file::newprj("main.lua");
+    struct Case {
+        std::string info, err, left;
+    };
+    const Case cases[] = {
+        {"include : fil : big.bin\n", "ERR Couldn't write data file 'g_linux/data.kwz': File too large.\n",
+         "g_linux/data.kwz"},
+        {"copy : fil : big.bin\n",
+         "ERR Export failed when trying to copy 'big.bin' to 'g_linux/big.bin': writing: File too large.\n",
+         "g_linux/big.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.info);
+        put("main_export_info", c.info);
+        std::string out;
+        {
+            test::full_disk disk(4096);
+            out = logged([] { file::expprj("g"); });
+        }
+        EXPECT_NE(out.find(c.err), std::string::npos) << out;
+        EXPECT_EQ(out.find("Export done!"), std::string::npos) << out;
+        EXPECT_FALSE(fs::exists(c.left));
+        for (const auto& e : fs::directory_iterator("g_linux"))
+            EXPECT_EQ(e.path().filename().string().find(".bramo-tmp-"), std::string::npos) << e.path();
     }
 }
 

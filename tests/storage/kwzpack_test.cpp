@@ -105,12 +105,20 @@ TEST(Kwzpack, FailuresWriteNothing) {
         {{"no/such/folder/out.kwz", "main.lua"}, 1},
         {{"--info"}, 2},
         {{"--info", "main.lua", "out.kwz", "extra"}, 2},
+        // Options only where the usage puts them, never taken as file names.
+        {{"out.kwz", "--as", "main.lua", "main.lua"}, 2},
+        {{"--as", "main.lua", "main.lua"}, 2},
+        {{"out.kwz", "main.lua", "--info"}, 2},
+        {{"out.kwz", "main.lua", "--as", "--x", "main.lua"}, 2},
+        {{"--info", "--as", "out.kwz"}, 2},
     };
     for (const Case& c : cases) {
         const auto r = test::run_program(dir, c.args, 30000, {}, test::kwzpack_program());
-        EXPECT_EQ(r.status, c.status) << c.args.size();
+        EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args.size();
         EXPECT_FALSE(r.err.empty());
         EXPECT_FALSE(fs::exists(dir / "out.kwz"));
+        EXPECT_FALSE(fs::exists(dir / "--as"));
+        EXPECT_FALSE(fs::exists(dir / "--info"));
     }
     fs::remove_all(dir);
 }
@@ -134,6 +142,35 @@ TEST(Kwzpack, ExportInfoForm) {
     EXPECT_NE(bad.out.find("ERR Export failed when trying to read assets: Is a directory."), std::string::npos)
         << bad.out;
     EXPECT_FALSE(fs::exists(dir / "out.kwz"));
+
+    // So does a listed file that is missing, whatever its kind, unlike in the engine's exporter.
+    for (const std::string line : {"include : png : gfx/missing", "include : lua : lib/missing"}) {
+        SCOPED_TRACE(line);
+        test::write_file(dir / "main_export_info", "include : lua : main.lua\n" + line + "\n");
+        const auto gone = test::run_program(dir, {"--info", "main.lua", "out.kwz"}, 30000, {}, test::kwzpack_program());
+        EXPECT_EQ(gone.status, 1);
+        const std::string path = line.substr(line.rfind(' ') + 1);
+        EXPECT_NE(gone.out.find("ERR Export failed when trying to read " + path + ": No such file or directory."),
+                  std::string::npos)
+            << gone.out;
+        EXPECT_FALSE(fs::exists(dir / "out.kwz"));
+    }
+
+    // Comment lines are not files being treated; a copy line leading out of the folder is refused
+    // by name, the rest is packed.
+    test::write_file(dir / "main_export_info",
+                     "# a note\ninclude : lua : main.lua\ncopy : txt : ../../victim.txt\n");
+    const auto good = test::run_program(dir, {"--info", "main.lua", "out.kwz"}, 30000, {}, test::kwzpack_program());
+    EXPECT_EQ(good.status, 0) << good.out << good.err;
+    EXPECT_EQ(good.out.find("treating  a note"), std::string::npos) << good.out;
+    EXPECT_NE(good.out.find("  . treating main.lua\n"), std::string::npos) << good.out;
+    EXPECT_NE(good.out.find(" !! export info line 'copy : txt : ../../victim.txt' names a path outside the export "
+                            "folder, leaving it out.\n"),
+              std::string::npos)
+        << good.out;
+    const unpacked packed = unpack(test::read_file(dir / "out.kwz"));
+    ASSERT_TRUE(packed.ok);
+    EXPECT_EQ(packed.files, (std::vector<std::pair<std::string, std::string>>{{"main.lua", "m"}}));
     fs::remove_all(dir);
 }
 

@@ -86,9 +86,16 @@ TEST_F(PathTest, AfterCdTheCurrentFolderComesFirstAndTheWorkingFolderIsTheFallba
 
 TEST_F(PathTest, LoadFolderIsSearchedSecondOnceSet) {
     put("lib/util.lua", "u");
+    put("util.lua", "top");
     EXPECT_EQ(file::get_path("lib/util.lua", true, false), "lib/util.lua");
     EXPECT_EQ(file::__load_path.string(), dir_.string() + "/lib/");
+    // In both folders: the current folder's copy wins.
+    EXPECT_EQ(file::get_path("util.lua", false, false), "util.lua");
+    EXPECT_EQ(file::file("util.lua"), "top");
+    // Only in the load folder: found there.
+    fs::remove("util.lua");
     EXPECT_EQ(file::get_path("util.lua", false, false), "lib/util.lua");
+    EXPECT_EQ(file::file("util.lua"), "u");
 }
 
 TEST_F(PathTest, CdTable) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "storage/file.h"
+#include "support/full_disk.h"
 #include "tool/console_fixture.h"
 #include "tool/manual.h"
 
@@ -41,6 +42,15 @@ TEST_F(ManualConsole, SavedOnlyAfterAWriteThatWorked) {
     std::filesystem::create_directory(dir_ / "manual.txt");  // a folder in the file's place
     logged([] { tool::mantxt(); });
     EXPECT_NE(last_line(), saved);
+
+    // A disk that fills up during the write: no file, and no claim.
+    std::filesystem::remove(dir_ / "manual.txt");
+    {
+        full_disk disk(16);
+        logged([] { tool::mantxt(); });
+    }
+    EXPECT_NE(last_line(), saved);
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/fresh.h"
 #include "storage/file.h"
 #include "storage/saved.h"
+#include "support/full_disk.h"
 #include "support/program.h"
 #include "tool/manual.h"
 
@@ -195,15 +197,36 @@ TEST_F(Manual, ManualTextFile) {
 }
 
 TEST_F(Manual, UnwritableManualTextIsNotClaimedSaved) {
+    load();
     const auto dir = test::make_temp_dir("manual_ro");
-    std::filesystem::create_directory(dir / "manual.txt");  // a folder in the file's place
     const auto saved = file::__path;
-    file::__path = dir;
-    const auto lines = logged([] { mantxt(); });
+    file::__path = dir / "";
+    struct Case {
+        const char* what;
+        bool folder, full;
+        std::string err;
+    } cases[] = {
+        {"a folder in the file's place", true, false, "ERR Could not create file 'manual.txt': Is a directory."},
+        {"a disk that fills up", false, true, "ERR Could not write file 'manual.txt': File too large."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.folder) std::filesystem::create_directory(dir / "manual.txt");
+        std::vector<std::string> lines;
+        {
+            std::optional<test::full_disk> disk;
+            if (c.full) disk.emplace(256);
+            lines = logged([] { mantxt(); });
+        }
+        EXPECT_EQ(lines, std::vector<std::string>{c.err});
+        EXPECT_FALSE(std::filesystem::is_regular_file(dir / "manual.txt"));
+        std::filesystem::remove_all(dir / "manual.txt");
+        for (const auto& e : std::filesystem::directory_iterator(dir)) ADD_FAILURE() << "left behind: " << e.path();
+    }
+    // The same manual is written once the disk has room: it did not fit before.
+    EXPECT_EQ(logged([] { mantxt(); }), std::vector<std::string>{"  . Successfully wrote 'manual.txt'."});
+    EXPECT_GT(std::filesystem::file_size(dir / "manual.txt"), 256u);
     file::__path = saved;
-    bool reported = false;
-    for (const std::string& l : lines) reported = reported || l.rfind("ERR Could not create file 'manual.txt'", 0) == 0;
-    EXPECT_TRUE(reported);
     std::filesystem::remove_all(dir);
 }
 
