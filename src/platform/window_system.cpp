@@ -41,8 +41,7 @@ std::size_t text_limit() {
     if (!x11_video()) return std::numeric_limits<std::size_t>::max();
     if (__limit != 0) return __limit;
     // The server's limit is the same on every connection; one of our own asks for it, as SDL's
-    // display is not reachable without a window.
-    // Without an answer, the least that every X server takes (4096 units).
+    // display is not reachable without a window. Without an answer: the least every server takes.
     long units = 4096;
     if (Display* d = XOpenDisplay(nullptr)) {
         units = XExtendedMaxRequestSize(d);
