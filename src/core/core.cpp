@@ -54,6 +54,9 @@ void init_bramo() {
     debug::log("Using LuaJIT " + lua::luajit_version());
     debug::log("Using Lua 5.1.4");
     SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // Without a display SDL may fall back on a driver whose windows nobody sees: say which one runs.
+    const char* video = SDL_GetCurrentVideoDriver();
+    debug::log(video ? std::string("Video driver: ") + video : std::string("Could not get video driver name."));
     __gamecontroller_init = false;
     SDL_SetHint("SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS", "0");
     file::init_files();

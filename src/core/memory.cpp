@@ -68,6 +68,11 @@ void _set_allocator(alloc_fn alloc, realloc_fn resize) {
 
 chunk_t* _current_chunk() { return __state ? __state->chunk : nullptr; }
 
+u64 _new_chunk_id() {
+    static u64 last = 0;
+    return ++last;
+}
+
 bool newchk(u32 size, const std::string& name) {
     if (__chunks.count(name) != 0) {
         debug::r_log("There already exists a memory chunk with the name '" + name + "'.");

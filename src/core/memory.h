@@ -27,10 +27,15 @@ struct part_t {
     u32 size = 0;
 };
 
+// A number for a new chunk, never handed out before: unlike a freed chunk's address, which the
+// next chunk may get, it tells a chunk from a later one of the same name.
+u64 _new_chunk_id();
+
 // One chunk: a resizable byte buffer with its requests in ascending start order (requests with
 // equal starts stay in the order they were made).
 struct chunk_t {
     std::string name;
+    u64 id = _new_chunk_id();
     u8* data = nullptr;  // never null while the chunk lives, also for size 0
     u32 size = 0;
     std::vector<part_t> parts;

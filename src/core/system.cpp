@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include "core/debug.h"
+#include "platform/window_system.h"
+
 namespace bramo {
 
 namespace {
@@ -45,7 +48,14 @@ void url(const std::string& address) {
 
 namespace bramo::debug {
 
-void clipboard(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+void clipboard(const std::string& text) {
+    if (const std::size_t limit = platform::text_limit(); text.size() > limit) {
+        w_log("Could not set clipboard text: " + std::to_string(text.size()) +
+              " bytes are more than the window system takes (" + std::to_string(limit) + ").");
+        return;
+    }
+    SDL_SetClipboardText(text.c_str());
+}
 
 std::string clipboard() {
     if (!SDL_HasClipboardText()) return {};

@@ -1,6 +1,7 @@
 #pragma once
 // System queries (battery, preferred language), opening an address with the system's default
-// handler, and the text clipboard. Nothing here reports: each passes on what the system gives.
+// handler, and the text clipboard. Each passes on what the system gives; only a clipboard text too
+// long for the window system is refused, with a warning.
 #include <string>
 
 namespace bramo {
@@ -18,7 +19,8 @@ void url(const std::string& address);
 
 namespace bramo::debug {
 
-// Puts UTF-8 text on the clipboard.
+// Puts UTF-8 text on the clipboard; a text longer than the window system takes is refused with a
+// warning and the clipboard keeps what it held.
 void clipboard(const std::string& text);
 // The clipboard's text, or the empty text when it holds none.
 std::string clipboard();

@@ -5,6 +5,7 @@
 #include "core/debug.h"
 #include "core/memory.h"
 #include "core/state.h"
+#include "platform/window_system.h"
 
 namespace bramo::gfx {
 
@@ -27,6 +28,8 @@ void delete_surfaces() {
 
 void init_gfx() {
     if (__init) return;
+    // A request the X server refuses is a warning, not the end of the program.
+    platform::guard_window_system(debug::w_log);
     freewindows(true);
     __surfaces.clear();
     init_text();

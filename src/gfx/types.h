@@ -31,9 +31,14 @@ struct surface_t {
 // Window mode given at creation.
 enum class winmode_e : i32 { resize = 1, fullscreen = 2, borderless = 3, fixed = 4 };
 
+// A number for a new window, never handed out before: unlike a deleted window's address, which
+// the next window may get, it tells a window from a later one of the same name.
+u64 _new_window_id();
+
 // One window with its screen surface (name + "_screen", never in the surface registry).
 struct window_t {
     std::string name;
+    u64 id = _new_window_id();
     SDL_Window* sdl_window = nullptr;
     winmode_e winmode = winmode_e::fixed;
     surface_t* screen = nullptr;

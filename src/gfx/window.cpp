@@ -19,6 +19,11 @@ namespace bramo::gfx {
 
 std::unordered_map<std::string, window_t*> __windows;
 
+u64 _new_window_id() {
+    static u64 last = 0;
+    return ++last;
+}
+
 namespace {
 
 // A native side from a screen side times a scale: truncated, at least 1 and at most the limit.
@@ -163,14 +168,15 @@ bool _postnewwin(window_t* win, const std::string& title, const std::string& scr
     debug::log("Created new window '" + win->name + "'.");
     if (first) {
         const std::string name = win->name;
+        const u64 id = win->id;
         boot_anim();
         const auto it = __windows.find(name);
-        if (it == __windows.end() || it->second != win) {
+        if (it == __windows.end() || it->second->id != id) {
             debug::log("Window closed before the end of the boot sequence.");
             return false;
         }
     }
-    SDL_SetWindowTitle(win->sdl_window, title.c_str());
+    _settitle(win, title);
     return true;
 }
 
@@ -228,9 +234,13 @@ void _window_close_react(u32 sdl_window_id) {
     window_t* win = _window_by_id(sdl_window_id);
     if (win == nullptr) return;
     const std::string name = win->name;
+    const u64 id = win->id;
     void (*const handler)(const std::string&) = win->on_close;
     if (handler != nullptr && handler != _auto_stop) handler(name);
-    delwin(name);
+    // The handler may have put a new window under this name (to reopen it): only the closed one
+    // goes. One it deleted itself is asked for once more, which warns as any delwin of nothing.
+    const auto it = __windows.find(name);
+    if (it == __windows.end() || it->second->id == id) delwin(name);
     if (handler == _auto_stop) _auto_stop(name);
     if (__windows.empty()) input::quit();
 }

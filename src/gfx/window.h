@@ -90,9 +90,11 @@ void wintop(bool on);
 bool wintop();
 
 // Window properties
-// The native title.
+// The native title; a text longer than the window system takes is refused with a warning.
 void wintitle(const std::string& title);
 std::string wintitle();
+// Sets a window's native title, or refuses an over-long one as wintitle does.
+void _settitle(window_t* win, const std::string& title);
 // The registry name.
 std::string winname();
 // Sets, replaces (registered surface) or removes (empty name) the overlay; key is see-through.

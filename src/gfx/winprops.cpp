@@ -8,6 +8,7 @@
 #include "gfx/surface.h"
 #include "gfx/window.h"
 #include "platform/window_shape.h"
+#include "platform/window_system.h"
 #include "core/debug.h"
 
 namespace bramo::gfx {
@@ -24,8 +25,17 @@ void drop_overlay(window_t* win) {
 
 }  // namespace
 
+void _settitle(window_t* win, const std::string& title) {
+    if (const std::size_t limit = platform::text_limit(); title.size() > limit) {
+        debug::w_log("Could not set window title: " + std::to_string(title.size()) +
+                     " bytes are more than the window system takes (" + std::to_string(limit) + ").");
+        return;
+    }
+    SDL_SetWindowTitle(win->sdl_window, title.c_str());
+}
+
 void wintitle(const std::string& title) {
-    if (window_t* win = _current_window()) SDL_SetWindowTitle(win->sdl_window, title.c_str());
+    if (window_t* win = _current_window()) _settitle(win, title);
 }
 
 std::string wintitle() {

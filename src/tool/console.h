@@ -20,6 +20,7 @@ extern bool __init;              // the console is open
 extern u8 __csl_state;           // the console's own drawing-state record
 extern bool __csl_taken;         // __csl_state was taken; a later opening takes the same record again
 extern gfx::window_t* __win;     // the console window; only reached after _console_live checks it
+extern u64 __win_id;             // its id: the registered window of its name is the console's only with this id
 extern i32 __cursor_y;           // y of the next output line on the console's screen
 extern u8 __lwhite;              // palette index the console's text was last drawn in
 extern std::string __cur_line;   // the line being edited; may hold newlines
@@ -66,7 +67,8 @@ void _nice_line(const char* pattern);
 // Scrolls the w x h screen so a line fits at y; the y to draw that line at.
 int _auto_scroll(int y, u32 h, u32 w);
 // True when the console is open and its window, screen and chunk are still the ones it made (a
-// script may delete them); the console draws and reads focus only then.
+// script may delete them, and make others of the same names at the same addresses: the ids tell
+// them apart); the console draws and reads focus only then.
 bool _console_live();
 // The logo: 192 x 19 palette indices as upper-case hex digit pairs.
 const std::string& _logo_hex();

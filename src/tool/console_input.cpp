@@ -112,6 +112,7 @@ void handle_keys() {
 
 void _init_inputs() {
     __win = __state != nullptr ? __state->window : nullptr;
+    __win_id = __win != nullptr ? __win->id : 0;
     _set_input("backspace", "k:backspace");
     _set_input("up", "k:up");
     _set_input("down", "k:down");

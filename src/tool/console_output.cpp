@@ -18,14 +18,16 @@ namespace bramo::tool {
 bool __init = false;
 u8 __csl_state = 0;
 gfx::window_t* __win = nullptr;
+u64 __win_id = 0;
 i32 __cursor_y = 0;
 u8 __lwhite = 1;
 bool __csl_taken = false;
 
 namespace {
 
-// The chunk the console made (or took over), for telling it from one a script made in its place.
-memory::chunk_t* __chk = nullptr;
+// The id of the chunk the console made (or took over), for telling it from one a script made in
+// its place.
+u64 __chk_id = 0;
 // Set while the console draws: a report raised from inside the drawing prints nothing more.
 bool __drawing = false;
 // Set while the console closes.
@@ -75,7 +77,7 @@ bool make_record_and_chunk() {
     if (!memory::newchk(0, CONSOLE_CHUNK)) memory::chunk(CONSOLE_CHUNK);
     const auto it = memory::__chunks.find(CONSOLE_CHUNK);
     if (it == memory::__chunks.end() || __state->chunk != it->second.get()) return false;
-    __chk = it->second.get();
+    __chk_id = it->second->id;
     return true;
 }
 
@@ -95,11 +97,12 @@ void plain_draw_state() {
 bool _console_live() {
     if (!__init || __win == nullptr || __csl_state >= state::STATES || !state::__taken[__csl_state]) return false;
     const auto win = gfx::__windows.find(CONSOLE_WINDOW);
-    if (win == gfx::__windows.end() || win->second != __win || __win->screen == nullptr) return false;
+    if (win == gfx::__windows.end() || win->second->id != __win_id || win->second->screen == nullptr) return false;
     const auto chk = memory::__chunks.find(CONSOLE_CHUNK);
-    if (chk == memory::__chunks.end() || chk->second.get() != __chk) return false;
+    if (chk == memory::__chunks.end() || chk->second->id != __chk_id) return false;
+    // With both ids matching, __win is the registered window and alive.
     const state::state_t& record = state::__states[__csl_state];
-    return record.window == __win && record.target == __win->screen && record.chunk == __chk &&
+    return record.window == __win && record.target == __win->screen && record.chunk == chk->second.get() &&
            __win->screen->chunk == CONSOLE_CHUNK;
 }
 
@@ -147,14 +150,15 @@ void shutdown_console() {
     __cursor_y = _print("Good bye! :)", 2, -1);
     const auto win = gfx::__windows.find(CONSOLE_WINDOW);
     // A window of that name that a script made in place of the console's is not the console's to delete.
-    if (win != gfx::__windows.end() && win->second == __win) {
+    if (win != gfx::__windows.end() && win->second->id == __win_id) {
         gfx::flip(CONSOLE_WINDOW);
         gfx::delwin(CONSOLE_WINDOW);
     }
     const auto chk = memory::__chunks.find(CONSOLE_CHUNK);
-    if (chk != memory::__chunks.end() && chk->second.get() == __chk) memory::delchk(CONSOLE_CHUNK);
-    __chk = nullptr;
+    if (chk != memory::__chunks.end() && chk->second->id == __chk_id) memory::delchk(CONSOLE_CHUNK);
+    __chk_id = 0;
     __win = nullptr;
+    __win_id = 0;
     debug::log("Console was shut down.");
     input::quit();
     __init = false;

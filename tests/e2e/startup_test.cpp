@@ -38,6 +38,7 @@ TEST(Startup, EmptyFolderStartsReportsNothingLoadedAndEndsWithZero) {
         "  . Using SDL " + sdl,
         "  . Using LuaJIT 2.1.0-beta3",
         "  . Using Lua 5.1.4",
+        "  . Video driver: x11",
         "  . Created new memory chunk '_bramo_'.",
         "  . GFX system initialized.",
         "  . Time system initialized.",
@@ -80,6 +81,40 @@ TEST(Startup, EmptyFolderStartsReportsNothingLoadedAndEndsWithZero) {
     }
     EXPECT_TRUE(ran_for) << log_txt;
     fs::remove_all(dir);
+}
+
+// Without a display SDL runs on a driver whose windows nobody sees; the log says which one runs.
+TEST(Startup, LogsTheVideoDriverInUse) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> env;
+        const char* line;  // the whole line, or null for any driver other than x11
+    } cases[] = {
+        {"the test's X display", {}, "  . Video driver: x11"},
+        {"offscreen asked for", {{"SDL_VIDEODRIVER", "offscreen"}}, "  . Video driver: offscreen"},
+        {"no display", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        const fs::path dir = test::make_temp_dir("startup_video");
+        const auto r = test::run_program(dir, {}, 60000, c.env);
+        ASSERT_FALSE(r.timed_out) << c.what;
+        EXPECT_EQ(r.status, 0) << c.what << r.err;
+        const auto have = test::lines(test::read_file(dir / "log.txt"));
+        const auto at = std::find_if(have.begin(), have.end(),
+                                     [](const std::string& l) { return l.rfind("  . Video driver: ", 0) == 0; });
+        ASSERT_NE(at, have.end()) << c.what;
+        if (c.line != nullptr) {
+            EXPECT_EQ(*at, c.line) << c.what;
+        } else {
+            EXPECT_NE(*at, "  . Video driver: x11") << c.what;
+            EXPECT_GT(at->size(), std::string("  . Video driver: ").size()) << c.what;
+        }
+        // Beside the other start-up facts, before the subsystems start.
+        std::string missing;
+        EXPECT_TRUE(test::in_order(have, {"  . Using Lua 5.1.4", *at, "  . GFX system initialized."}, &missing))
+            << c.what << ": " << missing;
+        fs::remove_all(dir);
+    }
 }
 
 TEST(Startup, LogFileThatCannotBeCreatedIsReportedAndTheProgramGoesOn) {

@@ -205,6 +205,19 @@ TEST_F(WinLua, CloseCallbackMayDeleteItsOwnWindow) {
     lua::__running = false;
 }
 
+TEST_F(WinLua, CloseCallbackMayReopenItsWindowUnderTheSameName) {
+    run("newwin('main', 8, 8, 1)\n"
+        "winspec('on_close', function(name) newwin(name, 20, 10, 1) end)");
+    lua::__running = true;
+    user(win("main"), SDL_WINDOWEVENT_CLOSE);
+    ASSERT_NE(win("main"), nullptr);
+    EXPECT_EQ(win("main")->screen->w, 20u);
+    EXPECT_TRUE(holds("winspec('name') == 'main' and ({winspec('screen')})[1] == 20"));
+    EXPECT_TRUE(lua::__running);
+    EXPECT_FALSE(input::quitting());
+    lua::__running = false;
+}
+
 namespace {
 
 void* refuse_realloc(void*, std::size_t) { return nullptr; }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,38 @@ TEST_F(Win, ClosingRunsTheHandlerDeletesTheWindowAndQuitsAfterTheLast) {
         logged([] { gfx::freewindows(true); });
     }
     lua::__running = false;
+}
+
+namespace {
+
+// Reopens the closed window at another size under the same name, as a game does to resize.
+void reopening_handler(const std::string& name) {
+    __handled.push_back(name);
+    gfx::newwin(name, 12, 6, 1.0, "fixed", "fixed", -1, false);
+}
+
+}  // namespace
+
+TEST_F(Win, ClosingDeletesTheClosedWindowNotANamesakeItsHandlerMade) {
+    __handled.clear();
+    logged([] { input::reset_input(); });
+    ASSERT_TRUE(make("w", 8, 8));
+    gfx::winonclose(reopening_handler);
+    const auto log = user(win("w"), SDL_WINDOWEVENT_CLOSE);
+    EXPECT_EQ(__handled, std::vector<std::string>{"w"});
+    // The closed window went when the handler replaced it; the new one stays, current and alone.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "  . Deleting window 'w'."), 1) << ::testing::PrintToString(log);
+    EXPECT_FALSE(has(log, " !! Could not delete inexistant window 'w'."));
+    gfx::window_t* reopened = win("w");
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->screen->w, 12u);
+    EXPECT_EQ(reopened->screen->h, 6u);
+    EXPECT_EQ(__state->window, reopened);
+    EXPECT_FALSE(input::quitting());
+    // The new window closes as any other: it goes, and with it the last window.
+    user(reopened, SDL_WINDOWEVENT_CLOSE);
+    EXPECT_EQ(win("w"), nullptr);
+    EXPECT_TRUE(input::quitting());
 }
 
 TEST_F(Win, CloseEventOfAnUnknownWindowDoesNothing) {
