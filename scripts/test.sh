@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds bramo with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test headless: under Xvfb, with SDL's dummy audio driver; then a short run of
-# every fuzz target.
+# and runs every test headless: under Xvfb, with SDL's dummy audio driver; then builds it again
+# optimised (with the benchmarks) and runs every test there too, since the sanitizers' allocator
+# hides faults that reuse freed memory; then a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 build=${BRAMO_TEST_BUILD:-build/test}
+optimised=${BRAMO_OPTIMISED_BUILD:-build/optimised}
 jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBRAMO_SANITIZE=ON -DBRAMO_WERROR=ON -DBRAMO_BENCH=ON
+  -DBRAMO_SANITIZE=ON -DBRAMO_WERROR=ON -DBRAMO_TESTS=ON -DBRAMO_BENCH=OFF
 cmake --build "$build" -j "$jobs"
 
 export SDL_AUDIODRIVER=dummy
@@ -18,6 +20,11 @@ export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 (cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" --timeout 300)
+
+cmake -S . -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRAMO_WERROR=ON \
+  -DBRAMO_TESTS=ON -DBRAMO_BENCH=ON
+cmake --build "$optimised" -j "$jobs"
+(cd "$optimised" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" --timeout 300)
 
 # A short run of every fuzz target on its seeds, after the tests.
 bash scripts/fuzz.sh --seconds "${BRAMO_FUZZ_SECONDS:-20}"

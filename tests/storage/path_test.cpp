@@ -136,7 +136,7 @@ TEST_F(PathTest, NamefindSkipsFilesAndFoldersInTheCurrentFolder) {
     fs::create_directory("shot_001.png");
     EXPECT_EQ(file::namefind("shot_", ".png", 3), "shot_002.png");
     EXPECT_EQ(file::namefind("other_", ".png", 0), "other_0.png");
-    for (int i = 0; i < 10; ++i) put("n" + std::to_string(i) + ".txt", "");
+    for (char i = '0'; i <= '9'; ++i) put(std::string("n") + i + ".txt", "");
     EXPECT_EQ(file::namefind("n", ".txt", 1), "n10.txt");
     // The counter starts again at 0 on every call; "%" is an ordinary character.
     EXPECT_EQ(file::namefind("100%_", ".txt", 2), "100%_00.txt");
