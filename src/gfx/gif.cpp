@@ -292,8 +292,16 @@ struct lzw_t {
         cur = p;
     }
     void end() {
-        if (cur >= 0) _write_code(file, static_cast<u16>(cur), size);
-        _write_code(file, clear, size);
+        // A reader makes each entry one code later than this writer: the entry made after the code
+        // before the last it makes on reading the last code, and when that entry is the last of
+        // the current width it reads the clear code after it one bit wider. The first code after a
+        // clear makes no entry.
+        u8 tail = size;
+        if (cur >= 0) {
+            _write_code(file, static_cast<u16>(cur), size);
+            if (last > clear + 1u && last + 1u == (1u << size) && size < 12) ++tail;
+        }
+        _write_code(file, clear, tail);
         // The clear code just written puts the reader back at the minimum size plus one, so the
         // codes after it are written at that size.
         _write_code(file, clear, static_cast<u8>(m + 1));
