@@ -356,6 +356,21 @@ TEST_F(Gif, TheRingHoldsTheLastFramesOldestFirst) {
     EXPECT_EQ(ring_frame(-1), ring_frame(239));
 }
 
+// The count of recorded frames goes on past 2^32 without wrapping: the held frames stay the last
+// ones, oldest first, and are written in that order.
+TEST_F(Gif, TheFrameCountGoesOnPast32Bits) {
+    ASSERT_TRUE(gfx::newgif(2, 2, 5, 0.03));
+    gfx::__gif_fnum = 0xFFFFFFFEu;
+    for (u8 k = 1; k <= 6; ++k) record(std::vector<u8>(4, k), 2, 2);
+    EXPECT_EQ(gfx::giflen(), 5);
+    for (i32 i = 0; i < 5; ++i) EXPECT_EQ(ring_frame(i), std::vector<u8>(4, static_cast<u8>(2 + i))) << i;
+    logged([&] { gfx::endgif(path("long"), 1); });
+    const decoded_t d = decode(path("long.gif"));
+    ASSERT_TRUE(d.ok);
+    ASSERT_EQ(d.frames.size(), 5u);
+    for (int j = 0; j < 5; ++j) EXPECT_EQ(d.frames[j].canvas, std::vector<int>(4, 2 + j)) << j;
+}
+
 TEST_F(Gif, FramesCopyTheTargetRawWithZerosOutsideIt) {
     // Target 8 x 4 with pixel (x, y) = 10 y + x + 1.
     logged([] {
