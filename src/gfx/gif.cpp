@@ -27,7 +27,7 @@ u8* __gif_buf = nullptr;
 u32 __gif_w = 0, __gif_h = 0;
 u32 __gif_flen = 0;
 u32 __gif_mf = 1;
-u32 __gif_fnum = 0;
+u64 __gif_fnum = 0;
 u32 __gif_ft = 3;
 
 u8 __byte = 0;
@@ -41,10 +41,16 @@ namespace {
 // request far beyond the machine's memory ends some allocators' programs rather than failing.
 constexpr u64 MAX_RING_BYTES = u64{1} << 32;
 
-// Slot of held frame i; the index arithmetic is unsigned 32-bit, so any i names some slot.
+// Slot of held frame i; any i names some slot. Before the ring is full i counts from slot 0 as an
+// unsigned 32-bit number; afterwards from the oldest frame, a negative i counting back from it.
 u8* held_frame(i32 i) {
-    const u32 k = static_cast<u32>(i);
-    const u32 slot = __gif_fnum <= __gif_mf ? k % __gif_mf : (__gif_fnum + k) % __gif_mf;
+    u64 slot = 0;
+    if (__gif_fnum <= __gif_mf) {
+        slot = static_cast<u32>(i) % __gif_mf;
+    } else {
+        const i64 mf = __gif_mf;
+        slot = (__gif_fnum % __gif_mf + static_cast<u64>((i % mf + mf) % mf)) % __gif_mf;
+    }
     return __gif_buf + static_cast<std::size_t>(slot) * __gif_flen;
 }
 
@@ -157,7 +163,7 @@ void gifframe(i32 x, i32 y) {
 
 i32 giflen() {
     if (__gif_buf == nullptr) return 0;
-    return static_cast<i32>(std::min(__gif_mf, __gif_fnum));
+    return static_cast<i32>(std::min<u64>(__gif_mf, __gif_fnum));
 }
 
 void gifstream(i32 i, i32 x, i32 y) {
@@ -292,8 +298,16 @@ struct lzw_t {
         cur = p;
     }
     void end() {
-        if (cur >= 0) _write_code(file, static_cast<u16>(cur), size);
-        _write_code(file, clear, size);
+        // A reader makes each entry one code later than this writer: the entry made after the code
+        // before the last it makes on reading the last code, and when that entry is the last of
+        // the current width it reads the clear code after it one bit wider. The first code after a
+        // clear makes no entry.
+        u8 tail = size;
+        if (cur >= 0) {
+            _write_code(file, static_cast<u16>(cur), size);
+            if (last > clear + 1u && last + 1u == (1u << size) && size < 12) ++tail;
+        }
+        _write_code(file, clear, tail);
         // The clear code just written puts the reader back at the minimum size plus one, so the
         // codes after it are written at that size.
         _write_code(file, clear, static_cast<u8>(m + 1));
@@ -413,7 +427,7 @@ void endgif(const std::string& path_in, u32 scale) {
     lzw.clear = static_cast<u16>(1u << lzw.m);
     lzw.used.reserve(4096);
 
-    const u32 count = std::min(__gif_fnum, __gif_mf);
+    const u32 count = static_cast<u32>(std::min<u64>(__gif_fnum, __gif_mf));
     const std::size_t row_cap = static_cast<std::size_t>(__gif_w) * scale;
     std::vector<u8> row(row_cap);
     const u8* prev = nullptr;

@@ -16,7 +16,7 @@ extern u8* __gif_buf;
 extern u32 __gif_w, __gif_h;
 extern u32 __gif_flen;  // __gif_w * __gif_h
 extern u32 __gif_mf;    // slots, never 0 while a ring exists
-extern u32 __gif_fnum;  // frames recorded since the last newgif
+extern u64 __gif_fnum;  // frames recorded since the last newgif; 64 bits, so it never wraps
 extern u32 __gif_ft;    // delay between frames in hundredths of a second
 
 // LZW bit writer: the byte being filled, its bit count, and the data sub-block being filled.

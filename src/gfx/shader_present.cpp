@@ -57,6 +57,15 @@ void draw_quad(const shader_t* s) {
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
 }
 
+// The active texture unit, selected again on every way out.
+struct active_unit_t {
+    GLint unit = GL_TEXTURE0;
+    active_unit_t() { glGetIntegerv(GL_ACTIVE_TEXTURE, &unit); }
+    ~active_unit_t() { glActiveTexture(static_cast<GLenum>(unit)); }
+    active_unit_t(const active_unit_t&) = delete;
+    active_unit_t& operator=(const active_unit_t&) = delete;
+};
+
 // The off-screen colour texture and framebuffer of a screenshot, released on every way out.
 struct offscreen_t {
     GLuint texture = 0;
@@ -136,12 +145,21 @@ void _shader_shot(const std::string& path, i32 w, i32 h) {
     const surface_t* src = __state->target;
     if (src == nullptr || w < 1 || h < 1) return;
 
+    const active_unit_t unit;
     offscreen_t off;
-    glGenTextures(1, &off.texture);
-    glBindTexture(GL_TEXTURE_2D, off.texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    {
+        // Made on the screen's unit and unbound again at once: any other active unit may be a
+        // sampler's, whose texture it would displace, and the picture is never read while drawn.
+        glActiveTexture(GL_TEXTURE0);
+        GLint screen_texture = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &screen_texture);
+        glGenTextures(1, &off.texture);
+        glBindTexture(GL_TEXTURE_2D, off.texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(screen_texture));
+    }
     glGenFramebuffers(1, &off.framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, off.framebuffer);
     glFramebufferTexture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, off.texture, 0);

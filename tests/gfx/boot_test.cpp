@@ -251,13 +251,33 @@ TEST_F(Boot, OnlyTheFirstWindowPlaysIt) {
 
 TEST_F(Boot, NarrowScreensAreWipedFromTheLeftOfTheLogo) {
     // 64 x 40: the logo and its wipe box reach past both sides and are clipped.
-    schedule_clock::install({0.7, 1.2, 2.0, 3.1, 3.9});
+    schedule_clock::install({0.7, 1.2, 2.0, 2.9, 3.1, 3.9});
     ASSERT_TRUE(make("small", 64, 40));
+    const shot_t* before = at(2.9);
     const shot_t* mid = at(3.1);
+    ASSERT_NE(before, nullptr);
     ASSERT_NE(mid, nullptr);
-    // At t = 3.1 the first layer has run 25 pixels from column 32 - 48 = -16: columns 0 to 9 are
-    // under its light pattern, while the logo shows further right.
-    EXPECT_GT(std::count_if(mid->screen.begin(), mid->screen.end(), [](u8 v) { return v != 0; }), 0);
+    // The logo is at rest from t = 2.1: before the wipe and under it the same pixels are inked.
+    // At t = 3.1 only the first layer shows, run 25 pixels from column 32 - 48 = -16 to column 9;
+    // its pattern 0xEFFF covers the pixels with x % 4 = 0 and y % 4 = 3 there. Everything right of
+    // it, and every other pixel left of it, is as before.
+    const u32 W = 64;
+    int covered = 0, kept = 0;
+    for (i32 y = 0; y < 40; ++y)
+        for (i32 x = 0; x < 64; ++x) {
+            const bool under = x <= 9 && x % 4 == 0 && y % 4 == 3;
+            const u8 was = px(*before, W, x, y), now = px(*mid, W, x, y);
+            if (under) {
+                EXPECT_EQ(now, 0) << "(" << x << ", " << y << ")";
+                covered += was != 0;
+            } else {
+                EXPECT_EQ(now != 0, was != 0) << "(" << x << ", " << y << ")";
+                kept += x > 9 && now != 0;
+            }
+        }
+    // The layer covered some of the logo, and the logo shows right of it.
+    EXPECT_GT(covered, 0);
+    EXPECT_GT(kept, 0);
     const shot_t* wiped = at(3.9);
     ASSERT_NE(wiped, nullptr);
     EXPECT_EQ(std::count(wiped->screen.begin(), wiped->screen.end(), 0), 64 * 40);

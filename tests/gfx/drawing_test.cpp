@@ -111,6 +111,18 @@ TEST_F(Drawing, TrianglesFlatAtTopOrBottomAndClipped) {
         },
         7, 5);
 
+    // Corners on three rows: the upper part down to the middle corner's row, then the lower part
+    // with the short side turned toward the bottom corner. Slopes of quarters keep every edge
+    // position exact.
+    check_cases(
+        {
+            {"long edge left", [] { trifill(0, 8, 6, 2, 2, 0); },
+             pic({"..1.....", "..111...", "..11111.", ".11111..", ".1111...", ".111....", ".11.....", "11......", "1......."})},
+            {"long edge right", [] { trifill(5, 0, 7, 8, 1, 2); },
+             pic({".....1..", "...111..", ".111111.", "..11111.", "...1111.", "....111.", ".....111", "......11", ".......1"})},
+        },
+        8, 9);
+
     // Clipped at the top and the right: the rows left show what the whole triangle shows there.
     test_surface whole(7, 5), cut(7, 5);
     use(whole);

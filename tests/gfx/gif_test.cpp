@@ -3,6 +3,8 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -84,18 +86,23 @@ std::vector<int> expected_canvas(const std::vector<u8>& frame, u32 w, u32 h, u32
     return out;
 }
 
-// The images of a file as its bytes hold them: the descriptor's size, the minimum code size and
-// the data sub-blocks joined. Only the blocks this writer uses are known.
+// The images of a file as its bytes hold them: the descriptor's place and size, the transparent
+// index of the graphic control block before it (-1 for none), the minimum code size and the data
+// sub-blocks joined. Only the blocks this writer uses are known.
 struct raw_image_t {
-    int width = 0, height = 0, min_size = 0;
+    int left = 0, top = 0, width = 0, height = 0, min_size = 0;
+    int transparent = -1;
     std::string data;
 };
 std::vector<raw_image_t> raw_images(const std::string& b) {
     std::vector<raw_image_t> out;
     if (b.size() < 13) return out;
     std::size_t at = 13 + 3 * (std::size_t{2} << (static_cast<u8>(b[10]) & 7));
+    int transparent = -1;
     while (at < b.size() && b[at] != '\x3B') {
         if (b[at] == '\x21') {  // extension: label, then sub-blocks
+            if (at + 7 < b.size() && b[at + 1] == '\xF9' && b[at + 2] == '\x04')
+                transparent = (b[at + 3] & 1) != 0 ? static_cast<u8>(b[at + 6]) : -1;
             at += 2;
             while (at < b.size() && b[at] != '\0') at += 1 + static_cast<u8>(b[at]);
             ++at;
@@ -103,6 +110,9 @@ std::vector<raw_image_t> raw_images(const std::string& b) {
         }
         if (b[at] != '\x2C' || at + 11 > b.size()) return {};
         raw_image_t im;
+        im.left = static_cast<u8>(b[at + 1]) | static_cast<u8>(b[at + 2]) << 8;
+        im.top = static_cast<u8>(b[at + 3]) | static_cast<u8>(b[at + 4]) << 8;
+        im.transparent = transparent;
         im.width = static_cast<u8>(b[at + 5]) | static_cast<u8>(b[at + 6]) << 8;
         im.height = static_cast<u8>(b[at + 7]) | static_cast<u8>(b[at + 8]) << 8;
         im.min_size = static_cast<u8>(b[at + 10]);
@@ -157,6 +167,78 @@ bool strict_lzw(const raw_image_t& im, std::string* why) {
     }
     *why = "no end code";
     return false;
+}
+
+// An image decoded by a strict LZW reader: the pixels, and the codes read after the last pixel
+// up to the end code (clear codes included). fault names the first thing a strict reader refuses:
+// an undefined code, more pixels than the image has, a missing end code, or more than the last
+// byte's padding after it.
+struct lzw_image_t {
+    std::vector<int> pixels;
+    std::vector<u32> tail;
+    std::string fault;
+};
+
+lzw_image_t read_lzw(const raw_image_t& im) {
+    lzw_image_t out;
+    const u32 clear = 1u << im.min_size, end = clear + 1;
+    const std::size_t want = static_cast<std::size_t>(im.width) * im.height;
+    // Entry e is the string of entry prefix[e] followed by the pixel suffix[e]; roots have no prefix.
+    std::vector<i32> prefix(4096, -1);
+    std::vector<u8> suffix(4096, 0);
+    for (u32 c = 0; c < clear; ++c) suffix[c] = static_cast<u8>(c);
+    const auto first_of = [&](u32 e) {
+        while (prefix[e] >= 0) e = static_cast<u32>(prefix[e]);
+        return suffix[e];
+    };
+    u32 size = im.min_size + 1, next = clear + 2;
+    i64 prev = -1;
+    std::vector<u8> str;
+    std::size_t bit = 0;
+    const std::size_t bits = im.data.size() * 8;
+    while (bit + size <= bits) {
+        u32 code = 0;
+        for (u32 i = 0; i < size; ++i, ++bit) code |= ((static_cast<u8>(im.data[bit / 8]) >> (bit % 8)) & 1u) << i;
+        if (out.pixels.size() == want) out.tail.push_back(code);
+        if (code == clear) {
+            size = im.min_size + 1;
+            next = clear + 2;
+            prev = -1;
+            continue;
+        }
+        if (code == end) {
+            if (out.pixels.size() != want)
+                out.fault = std::to_string(out.pixels.size()) + " pixels, not " + std::to_string(want);
+            else if (bits - bit >= 8)
+                out.fault = std::to_string(bits - bit) + " bits after the end code";
+            return out;
+        }
+        if (out.pixels.size() == want) {
+            out.fault = "code " + std::to_string(code) + " at " + std::to_string(size) + " bits after the last pixel";
+            return out;
+        }
+        if ((prev < 0 && code >= clear) || code > next) {
+            out.fault = "code " + std::to_string(code) + " not yet defined";
+            return out;
+        }
+        if (prev >= 0 && next < 4096) {
+            // The entry made on reading this code: the previous string and this string's first pixel.
+            prefix[next] = static_cast<i32>(prev);
+            suffix[next] = code == next ? first_of(static_cast<u32>(prev)) : first_of(code);
+            ++next;
+            if (next == (1u << size) && size < 12) ++size;
+        }
+        str.clear();
+        for (i32 e = static_cast<i32>(code); e >= 0; e = prefix[e]) str.push_back(suffix[e]);
+        if (out.pixels.size() + str.size() > want) {
+            out.fault = "more than " + std::to_string(want) + " pixels";
+            return out;
+        }
+        out.pixels.insert(out.pixels.end(), str.rbegin(), str.rend());
+        prev = code;
+    }
+    out.fault = "no end code";
+    return out;
 }
 
 std::vector<u32> grey_palette(u32 n) {
@@ -272,6 +354,21 @@ TEST_F(Gif, TheRingHoldsTheLastFramesOldestFirst) {
     // Indices past the held frames wrap round the ring.
     EXPECT_EQ(ring_frame(240), ring_frame(0));
     EXPECT_EQ(ring_frame(-1), ring_frame(239));
+}
+
+// The count of recorded frames goes on past 2^32 without wrapping: the held frames stay the last
+// ones, oldest first, and are written in that order.
+TEST_F(Gif, TheFrameCountGoesOnPast32Bits) {
+    ASSERT_TRUE(gfx::newgif(2, 2, 5, 0.03));
+    gfx::__gif_fnum = 0xFFFFFFFEu;
+    for (u8 k = 1; k <= 6; ++k) record(std::vector<u8>(4, k), 2, 2);
+    EXPECT_EQ(gfx::giflen(), 5);
+    for (i32 i = 0; i < 5; ++i) EXPECT_EQ(ring_frame(i), std::vector<u8>(4, static_cast<u8>(2 + i))) << i;
+    logged([&] { gfx::endgif(path("long"), 1); });
+    const decoded_t d = decode(path("long.gif"));
+    ASSERT_TRUE(d.ok);
+    ASSERT_EQ(d.frames.size(), 5u);
+    for (int j = 0; j < 5; ++j) EXPECT_EQ(d.frames[j].canvas, std::vector<int>(4, 2 + j)) << j;
 }
 
 TEST_F(Gif, FramesCopyTheTargetRawWithZerosOutsideIt) {
@@ -524,6 +621,67 @@ TEST_F(Gif, NoisyFramesGrowTheCodeSizeAndResetTheDictionary) {
             EXPECT_TRUE(strict_lzw(im, &why)) << why;
         }
     }
+}
+
+// Pictures of many sizes, scales and palettes, each image read by the strict reader above: the
+// pixels it gives, composited, are the recording, and past the last pixel it finds the two clear
+// codes and the end code at the widths it reads them, whatever width the codes had grown to.
+TEST_F(Gif, EveryImageEndsWithCodesAReaderReadsAtItsOwnWidth) {
+    logged([] {
+        gfx::newsrf(128, 128, "sweep", -1);
+        gfx::target("sweep");
+    });
+    std::mt19937 rng(2024);
+    const auto below = [&](u32 n) { return static_cast<u32>(rng() % n); };
+    int images = 0;
+    for (const u32 colours : {5u, 16u, 34u, 200u, 256u}) {
+        logged([&] { gfx::palette(grey_palette(colours)); });
+        // The colour table has 2^depth entries, depth = floor(log2(colours)) + 1 up to 8; the
+        // codes start at twice the table, or at 4 at the least.
+        const u32 depth = std::min<u32>(static_cast<u32>(std::bit_width(colours)), 8);
+        const u32 clear = 1u << std::max<u32>(depth, 2);
+        for (int k = 0; k < 30; ++k) {
+            const u32 w = 1 + below(128), h = 1 + below(128), scale = 1 + below(3);
+            SCOPED_TRACE(std::to_string(colours) + " colours, " + std::to_string(w) + " x " + std::to_string(h) +
+                         " at scale " + std::to_string(scale));
+            ASSERT_TRUE(gfx::newgif(w, h, 3, 0.03));
+            // A random picture, then one with a random block redrawn, then one wholly new; some
+            // pictures use few values, so that long runs make long strings.
+            std::vector<std::vector<u8>> frames;
+            std::vector<u8> f(static_cast<std::size_t>(w) * h);
+            const u32 spread = below(2) == 0 ? 3 : 256;
+            for (auto& v : f) v = static_cast<u8>(below(spread));
+            frames.push_back(f);
+            const u32 bx = below(w), by = below(h), bw = 1 + below(w - bx), bh = 1 + below(h - by);
+            for (u32 y = by; y < by + bh; ++y)
+                for (u32 x = bx; x < bx + bw; ++x) f[y * w + x] = static_cast<u8>(below(256));
+            frames.push_back(f);
+            for (auto& v : f) v = static_cast<u8>(below(256));
+            frames.push_back(f);
+            for (const auto& frame : frames) record(frame, w, h);
+            logged([&] { gfx::endgif(path("sweep"), scale); });
+
+            const auto raw = raw_images(read_file(path("sweep.gif")));
+            ASSERT_EQ(raw.size(), 3u);
+            const u32 W = w * scale;
+            std::vector<int> canvas(static_cast<std::size_t>(W) * h * scale, -1);
+            for (std::size_t j = 0; j < raw.size(); ++j) {
+                SCOPED_TRACE("frame " + std::to_string(j));
+                const raw_image_t& im = raw[j];
+                const lzw_image_t got = read_lzw(im);
+                ++images;
+                ASSERT_EQ(got.fault, "");
+                EXPECT_EQ(got.tail, (std::vector<u32>{clear, clear, clear + 1}));
+                for (int y = 0; y < im.height; ++y)
+                    for (int x = 0; x < im.width; ++x) {
+                        const int v = got.pixels[static_cast<std::size_t>(y) * im.width + x];
+                        if (v != im.transparent) canvas[static_cast<std::size_t>(im.top + y) * W + im.left + x] = v;
+                    }
+                EXPECT_EQ(canvas, expected_canvas(frames[j], w, h, scale, colours));
+            }
+        }
+    }
+    EXPECT_EQ(images, 450);
 }
 
 TEST_F(Gif, RefusedWritesLeaveNoFile) {

@@ -5,6 +5,7 @@
 #include <lodepng.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -152,8 +153,46 @@ TEST_F(PngFuzz, DamagedImagesAsSurfacesPalettesAndStrips) {
     EXPECT_GT(fonts, 0);
 }
 
+// The faults a PNG reader finds in a header laid over the image data of two rows of two 8-bit
+// RGB pixels (14 bytes inflated, filter bytes included), numbered as lodepng numbers them: zero
+// size 93, unknown colour type 31, a depth the type does not allow 37, unknown interlacing 34,
+// a palette type without a palette 106, and image data of another size than the header needs
+// 91. None: the image loads.
+std::vector<unsigned> header_faults(u32 w, u32 h, u8 depth, u8 type, u8 interlace) {
+    std::vector<unsigned> faults;
+    if (w == 0 || h == 0) faults.push_back(93);
+    const std::vector<u8> allowed = type == 0 ? std::vector<u8>{1, 2, 4, 8, 16}
+                                    : type == 3 ? std::vector<u8>{1, 2, 4, 8}
+                                    : type == 2 || type == 4 || type == 6 ? std::vector<u8>{8, 16}
+                                                                          : std::vector<u8>{};
+    if (allowed.empty()) faults.push_back(31);
+    else if (std::find(allowed.begin(), allowed.end(), depth) == allowed.end()) faults.push_back(37);
+    if (interlace > 1) faults.push_back(34);
+    if (!faults.empty()) return faults;
+    if (type == 3) faults.push_back(106);
+    // Bytes the header needs: per pass, rows of a filter byte and the packed pixels. A row wider
+    // than 112 pixels or more than 14 rows already need more than there are.
+    const u64 bpp = u64{depth} * (type == 2 ? 3 : type == 4 ? 2 : type == 6 ? 4 : 1);
+    u64 needed = 15;
+    if (w <= 112 && h <= 14) {
+        static const u32 pass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                       {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        needed = 0;
+        for (int k = 0; k < 7; ++k) {
+            const u32* p = pass[k];
+            const u64 pw = interlace == 0 ? (k == 0 ? w : 0) : (w > p[0] ? (w - p[0] + p[2] - 1) / p[2] : 0);
+            const u64 ph = interlace == 0 ? (k == 0 ? h : 0) : (h > p[1] ? (h - p[1] + p[3] - 1) / p[3] : 0);
+            if (pw > 0 && ph > 0) needed += ph * (1 + (pw * bpp + 7) / 8);
+        }
+    }
+    if (needed != 14) faults.push_back(91);
+    return faults;
+}
+
 // Images whose header announces edge sizes, depths and colour types, over image data of a
-// size that rarely matches.
+// size that rarely matches; now and then the bytes are damaged as well. Every reader refuses or
+// loads as the header and data say: a refusal is one report of the load with a reason the
+// header explains, a load has the header's size. Damaged bytes may go either way, but only so.
 TEST_F(PngFuzz, HeadersWithEdgeValues) {
     test::PngDir dir;
     test::Mutator m(0x5EED0002u);
@@ -161,24 +200,92 @@ TEST_F(PngFuzz, HeadersWithEdgeValues) {
     const u32 dims[] = {0, 1, 2, 255, 256, 65535, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
     const u8 depths[] = {0, 1, 2, 4, 8, 16, 3, 255};
     const u8 types[] = {0, 2, 3, 4, 6, 1, 7, 255};
+    std::vector<std::string> reasons;
+    for (unsigned code = 0; code < 256; ++code) reasons.push_back(lodepng_error_text(code));
+    const auto is_reason = [&](const std::string& r) {
+        return r != "unknown error code" && std::find(reasons.begin(), reasons.end(), r) != reasons.end();
+    };
+    int loaded = 0, refused = 0;
     for (int i = 0; i < test::fuzz_rounds(1000); ++i) {
         std::string png = good;
-        // IHDR data: width, height, depth, colour type, compression, filter, interlace.
-        test::Mutator::put32(png, 16, dims[m.below(std::size(dims))], true);
-        test::Mutator::put32(png, 20, dims[m.below(std::size(dims))], true);
-        png[24] = static_cast<char>(depths[m.below(std::size(depths))]);
-        png[25] = static_cast<char>(types[m.below(std::size(types))]);
-        png[28] = static_cast<char>(m.below(3));
-        if (m.coin()) png = m.damage(png, 2, test::png_fields(png));
+        // IHDR data: width, height, depth, colour type, compression, filter, interlace. Half the
+        // fields keep the good image's value, so that some headers fit the data.
+        const u32 w = m.coin() ? 2 : dims[m.below(std::size(dims))];
+        const u32 h = m.coin() ? 2 : dims[m.below(std::size(dims))];
+        const u8 depth = m.coin() ? 8 : depths[m.below(std::size(depths))];
+        const u8 type = m.coin() ? 2 : types[m.below(std::size(types))];
+        const u8 interlace = static_cast<u8>(m.below(3));
+        test::Mutator::put32(png, 16, w, true);
+        test::Mutator::put32(png, 20, h, true);
+        png[24] = static_cast<char>(depth);
+        png[25] = static_cast<char>(type);
+        png[28] = static_cast<char>(interlace);
+        const bool damaged = m.coin();
+        if (damaged) png = m.damage(png, 2, test::png_fields(png));
         test::png_fix_crcs(png);
         test::write_file("g.png", png);
-        SCOPED_TRACE("iteration " + std::to_string(i));
-        logged([&] {
-            if (!gfx::newsrf("g.png", "s", -1).empty()) gfx::delsrf("s");
-            gfx::palette("g.png");
-            if (!gfx::newfnt_png("g.png", u"ab", "g", -1).empty()) gfx::delfnt("g");
-        });
+        const std::string shown = file::get_path("g.png", false, false);
+        const std::vector<unsigned> faults = header_faults(w, h, depth, type, interlace);
+        SCOPED_TRACE("iteration " + std::to_string(i) + ": " + std::to_string(w) + " x " + std::to_string(h) +
+                     ", depth " + std::to_string(depth) + ", type " + std::to_string(type) + ", interlace " +
+                     std::to_string(interlace) + (damaged ? ", damaged" : ""));
+        // The report of a refusal is "Can't load " + what + ": " + a reason the faults explain.
+        const auto refusal = [&](const std::vector<std::string>& log, const std::string& what) {
+            ASSERT_EQ(log.size(), 1u);
+            const std::string head = "ERR Can't load " + what + ": ";
+            ASSERT_EQ(log[0].substr(0, head.size()), head);
+            const std::string reason = log[0].substr(head.size());
+            if (damaged) {
+                EXPECT_TRUE(is_reason(reason)) << reason;
+            } else {
+                bool explained = false;
+                for (const unsigned f : faults) explained = explained || reason == lodepng_error_text(f);
+                EXPECT_TRUE(explained) << reason;
+            }
+        };
+        // The header's size; after damage, as read without decoding.
+        unsigned hw = w, hh = h;
+        if (damaged) {
+            LodePNGState st;
+            lodepng_state_init(&st);
+            lodepng_inspect(&hw, &hh, &st, reinterpret_cast<const unsigned char*>(png.data()), png.size());
+            lodepng_state_cleanup(&st);
+        }
+
+        std::string made;
+        std::vector<std::string> log = logged([&] { made = gfx::newsrf("g.png", "s", -1); });
+        if (!damaged) {
+            EXPECT_EQ(made.empty(), !faults.empty());
+        }
+        if (made.empty()) {
+            ++refused;
+            refusal(log, shown);
+        } else {
+            ++loaded;
+            ASSERT_NE(srf("s"), nullptr);
+            EXPECT_EQ(srf("s")->w, hw);
+            EXPECT_EQ(srf("s")->h, hh);
+            ASSERT_FALSE(log.empty());
+            EXPECT_EQ(log.back(), "  . Correctly loaded '" + shown + "' into 's' surface.");
+            logged([] { gfx::delsrf("s"); });
+        }
+
+        u16 n = 0;
+        log = logged([&] { n = gfx::palette("g.png"); });
+        EXPECT_EQ(n == 0, made.empty());
+        if (n == 0) refusal(log, shown + " for palette generation");
+
+        std::string font;
+        log = logged([&] { font = gfx::newfnt_png("g.png", u"ab", "g", -1); });
+        if (made.empty()) {
+            EXPECT_EQ(font, "");
+            refusal(log, shown);
+        }
+        if (!font.empty()) logged([] { gfx::delfnt("g"); });
     }
+    // Both ways were taken.
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
 }
 
 // A header announcing far more pixels than the image data can hold is refused before decoding

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "gfx/screenshot.h"
 #include "gfx/shader_fixture.h"
@@ -158,4 +159,36 @@ TEST_F(ShaderShot, ARefusedFramebufferReleasesEverythingAndPresentingGoesOn) {
     EXPECT_EQ(count(frame, "ERR"), 0);
     EXPECT_EQ(last_frame().at(0, 0), shown(3));
     EXPECT_EQ(last_frame().viewport[2], 4);
+}
+
+// A shot makes its picture's texture while a sampler's unit may be the active one: every
+// sampler still reads its own surface in the shots and in the frame presented after them.
+TEST_F(ShaderShot, ShotsLeaveEverySamplersTextureInPlace) {
+    ASSERT_TRUE(make_shader("u", 2, 2, 1.0, "stretch", test::UNIFORM_SHADER));
+    logged([] {
+        gfx::newsrf(1, 1, "a", -1);
+        gfx::newsrf(1, 1, "b", -1);
+    });
+    gfx::_srfpixels(srf("a"))[0] = 17;
+    gfx::_srfpixels(srf("b"))[0] = 34;
+    gfx::shdrf4("tint", 0, 0, 0, 0);
+    gfx::shdri2("pair", 0, 0);
+    const float weights[3] = {1, 0, 0};
+    gfx::shdrf("weights", weights, 3);
+    // The last upload leaves extraB's unit active.
+    logged([] {
+        gfx::shdrsrf("extraA", "a");
+        gfx::shdrsrf("extraB", "b");
+    });
+    for (const std::string name : {"first", "second"}) {
+        logged([&] { gfx::srfshot(path(name), 2, 2, true); });
+        const test::png_t png = test::read_png(path(name + ".png"));
+        ASSERT_TRUE(png.ok) << name;
+        EXPECT_EQ(png.rgb(0, 0), 0x112200u) << name;
+        EXPECT_EQ(png.rgb(1, 1), 0x112200u) << name;
+    }
+    capture();
+    logged([] { gfx::flip(); });
+    EXPECT_EQ(last_frame().at(0, 0), 0x112200u);
+    EXPECT_EQ(last_frame().at(1, 1), 0x112200u);
 }

@@ -136,6 +136,19 @@ TEST_F(Text, GlyphsAreClippedRowByRowAndColumnByColumn) {
     };
     EXPECT_EQ(picture(), wide);
 
+    // A small glyph, solid 3 x 3, whose last column lies one past the clip's right edge: cut
+    // there; one that ends on the edge is drawn whole.
+    ASSERT_EQ(gfx::newfnt("0|41=03030000|FF01", "block", -1), "block");
+    gfx::font("block");
+    canvas(10, 3);
+    clip(0, 0, 5, 2);
+    gfx::print("A", 4, 0);
+    EXPECT_EQ(picture(), (pic{"....77....", "....77....", "....77...."}));
+    canvas(10, 3);
+    clip(0, 0, 5, 2);
+    gfx::print("A", 3, 0);
+    EXPECT_EQ(picture(), (pic{"...777....", "...777....", "...777...."}));
+
     // The clipped path draws exactly what the whole glyph has in the visible part.
     gfx::font();
     canvas(5, 10);
