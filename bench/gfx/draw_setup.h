@@ -47,6 +47,7 @@ struct draw_setup {
         s.grid_count = 256;
         s.color_a = 7;
         s.color_b = 12;
+        state::stamp_tables(s);
     }
 };
 

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "gfx/draw_setup.h"
+#include "gfx/drawstate.h"
 #include "gfx/sprite.h"
 #include "lua/lua.h"
 
@@ -10,7 +11,7 @@ using namespace bramo;
 // 8 x 8 sprites with transparent pixels and a draw colour map, as a game draws them.
 static void BM_spr_8x8_transparent_mapped(benchmark::State& state) {
     bench::draw_setup d;
-    for (int i = 0; i < 256; ++i) __state->draw_map[i] = static_cast<u8>((i * 7) & 255);
+    for (int i = 0; i < 256; ++i) gfx::pal(static_cast<u8>(i), static_cast<u8>((i * 7) & 255), false);
     u32 n = 0;
     for (auto _ : state) {
         gfx::spr(n & 255, static_cast<i32>((n * 13) % 248), static_cast<i32>((n * 7) % 184));
@@ -72,7 +73,7 @@ BENCHMARK(BM_aspr_rotated_16x16);
 static void BM_spr_8x8_from_lua(benchmark::State& state) {
     if (!lua::__init) lua::init_lua();
     bench::draw_setup d;
-    for (int i = 0; i < 256; ++i) __state->draw_map[i] = static_cast<u8>((i * 7) & 255);
+    for (int i = 0; i < 256; ++i) gfx::pal(static_cast<u8>(i), static_cast<u8>((i * 7) & 255), false);
     constexpr int calls = 1000000;
     for (auto _ : state) lua::do_lua("for i = 1, 1000000 do spr(i % 256, (i * 13) % 248, (i * 7) % 184) end");
     state.SetItemsProcessed(state.iterations() * calls);

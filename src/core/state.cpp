@@ -37,6 +37,11 @@ void delstate(u8 index) {
     if (index < STATES) __taken[index] = false;
 }
 
+void stamp_tables(state_t& record) {
+    static u64 last = 0;
+    record.tables_stamp = ++last;
+}
+
 void replace_chk(memory::chunk_t* old, memory::chunk_t* replacement) {
     for (state_t& s : __states)
         if (s.chunk == old) s.chunk = replacement;

@@ -35,6 +35,9 @@ struct state_t {
     bool palt[256] = {};                              // colours transparent in sprites
     u16 sfillp_pattern[256] = {};                     // per-colour sprite fill pattern
     u16 sfillp_colors[256] = {};                      // per-colour pair: low byte for bit 0, high for bit 1
+    // Names the contents of draw_map, palt and the two sprite fill tables: every change to them
+    // takes a new stamp (stamp_tables), so equal stamps mean equal tables. 0: not stamped yet.
+    u64 tables_stamp = 0;
     gfx::font_t* font = nullptr;
     memory::chunk_t* chunk = nullptr;  // every address-based memory operation works on it
 };
@@ -52,6 +55,10 @@ u8 newstate();
 void state(u8 index);
 // Frees a record; its contents stay, and it stays current if it was.
 void delstate(u8 index);
+
+// Marks a change to the record's draw map, transparency or sprite fill tables: it gets a stamp
+// that no record has had before.
+void stamp_tables(state_t& record);
 
 // Repointing, over all eight records whether taken or not
 // Every chunk field equal to old becomes replacement.

@@ -54,8 +54,9 @@ struct pen_t {
     bool solid = true;  // every pixel gets ca
     // Span words per row phase (y & 3): byte j holds what phase j & 3 writes (col) and keeps
     // (keep, 0xFF where the old pixel stays), so the 8 bytes from (x & 3) on serve a span at x.
-    u8 col[4][12] = {};
-    u8 keep[4][12] = {};
+    // Left unset until build_tables fills both whole: most calls never need them.
+    u8 col[4][12];
+    u8 keep[4][12];
     bool tables = false;
 
     // Takes the current record's state; false when nothing would be drawn.

@@ -77,7 +77,12 @@ void color(u8 a, u8 b) {
 
 void pal(u8 c0, u8 c1, bool screen) {
     if (__state == nullptr) return;
-    (screen ? __state->screen_map : __state->draw_map)[c0] = c1;
+    if (screen) {
+        __state->screen_map[c0] = c1;
+    } else {
+        __state->draw_map[c0] = c1;
+        state::stamp_tables(*__state);
+    }
 }
 
 void pal(std::unordered_map<u8, u8> pairs, bool screen) {
@@ -94,6 +99,7 @@ void _reset_maps(state::state_t& record) {
         record.screen_map[i] = static_cast<u8>(i);
         record.palt[i] = i == 0;
     }
+    state::stamp_tables(record);
 }
 
 }  // namespace bramo::gfx

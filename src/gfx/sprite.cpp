@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <cstring>
 
 #include "core/checked.h"
@@ -18,61 +17,45 @@ namespace {
 
 // What every sheet colour becomes under the current record's sprite fill patterns, transparency
 // table and draw map: for pattern bit b, px[b][s] is the index written, or kKeep when the pixel
-// is left as it is (transparent). Rebuilt only when one of the four tables differs from the copy
-// it was built from, so a run of sprite calls pays one comparison each.
+// is left as it is (transparent). Rebuilt only when the record's table stamp differs from the one
+// it was built for, so a run of sprite calls pays one comparison each; an unstamped record is
+// never trusted.
 constexpr u16 kKeep = 0x100;
 
-// The tables that follow the draw map in a record, compared as one block when they lie together.
-constexpr std::size_t kTablesFrom = offsetof(state::state_t, palt);
-constexpr std::size_t kTablesTo = offsetof(state::state_t, sfillp_colors) + sizeof(state::state_t::sfillp_colors);
-constexpr bool kTablesTogether = offsetof(state::state_t, sfillp_pattern) == kTablesFrom + sizeof(state::state_t::palt) &&
-                                 offsetof(state::state_t, sfillp_colors) ==
-                                     offsetof(state::state_t, sfillp_pattern) + sizeof(state::state_t::sfillp_pattern);
-
 struct sprite_lut_t {
-    bool valid = false;
-    u8 map[256];
-    union {
-        u8 bytes[kTablesTo - kTablesFrom];
-        struct {
-            bool palt[256];
-            u16 pattern[256];
-            u16 colors[256];
-        } t;
-    } tables;
-    bool patterned;  // some colour has a pattern
+    u64 stamp = 0;
+    const u16* pattern = nullptr;  // the record's sprite fill patterns
+    bool patterned = false;        // some colour has a pattern
+    bool keyed = false;            // every colour is itself but 0, which is transparent
     u16 px[2][256];
 };
 sprite_lut_t __lut;
 
-bool tables_match(const sprite_lut_t& t, const state::state_t& s) {
-    if (std::memcmp(t.map, s.draw_map, sizeof t.map) != 0) return false;
-    if constexpr (kTablesTogether) {
-        return std::memcmp(t.tables.bytes, reinterpret_cast<const u8*>(&s) + kTablesFrom, sizeof t.tables.bytes) == 0;
-    } else {
-        return std::memcmp(t.tables.t.palt, s.palt, sizeof s.palt) == 0 &&
-               std::memcmp(t.tables.t.pattern, s.sfillp_pattern, sizeof s.sfillp_pattern) == 0 &&
-               std::memcmp(t.tables.t.colors, s.sfillp_colors, sizeof s.sfillp_colors) == 0;
-    }
-}
-
 const sprite_lut_t& current_lut(const state::state_t& s) {
     sprite_lut_t& t = __lut;
-    if (t.valid && tables_match(t, s)) return t;
-    std::memcpy(t.map, s.draw_map, sizeof t.map);
-    std::memcpy(t.tables.t.palt, s.palt, sizeof s.palt);
-    std::memcpy(t.tables.t.pattern, s.sfillp_pattern, sizeof s.sfillp_pattern);
-    std::memcpy(t.tables.t.colors, s.sfillp_colors, sizeof s.sfillp_colors);
+    t.pattern = s.sfillp_pattern;
+    if (s.tables_stamp != 0 && t.stamp == s.tables_stamp) return t;
     t.patterned = false;
+    t.keyed = true;
     for (int c = 0; c < 256; ++c) {
         if (s.sfillp_pattern[c] != 0) t.patterned = true;
         for (int b = 0; b < 2; ++b) {
             const u8 resolved = static_cast<u8>(b == 0 ? s.sfillp_colors[c] & 0xFF : s.sfillp_colors[c] >> 8);
             t.px[b][c] = s.palt[resolved] ? kKeep : s.draw_map[resolved];
         }
+        if (t.px[0][c] != (c == 0 ? kKeep : c)) t.keyed = false;
     }
-    t.valid = true;
+    t.keyed = t.keyed && !t.patterned;
+    t.stamp = s.tables_stamp;
     return t;
+}
+
+// Eight sheet bytes over eight target bytes, the zero bytes of the sheet leaving theirs.
+inline u64 keyed8(u64 d, u64 s) {
+    constexpr u64 lo7 = 0x7F7F7F7F7F7F7F7FULL, hi = 0x8080808080808080ULL;
+    const u64 nonzero = (((s & lo7) + lo7) | s) & hi;  // the top bit of every nonzero byte
+    const u64 mask = (nonzero >> 7) * 0xFF;
+    return (d & ~mask) | s;
 }
 
 // The sprite pixel rule on one target byte: v is an index, or kKeep to leave the byte.
@@ -87,6 +70,7 @@ struct blit_t {
     const u8* sheet = nullptr;
     i64 sheet_w = 0, sheet_h = 0;
     const sprite_lut_t* lut = nullptr;
+    bool wide = false;
 
     // Checks for a sheet (warning without one) and a drawable target; false draws nothing.
     bool open(const char* no_sheet) {
@@ -103,6 +87,9 @@ struct blit_t {
         sheet_w = s->spritesheet->w;
         sheet_h = s->spritesheet->h;
         lut = &current_lut(*s);
+        // Rows read eight sheet bytes before writing eight only when the sheet cannot be the
+        // target, whose writes the later reads of the same row would see.
+        wide = lut->keyed && px != cv.pixels;
         __targ = cv.pixels;
         __targw = static_cast<u32>(cv.stride);
         __sprs = px;
@@ -116,13 +103,33 @@ struct blit_t {
     // The sprite pixel rule for sheet index s at target pixel (tx, ty).
     void pixel(u8* d, i64 tx, i64 ty, u8 s) const {
         const unsigned b =
-            lut->patterned ? (lut->tables.t.pattern[s] >> (((ty & 3) << 2) | (tx & 3))) & 1u : 0u;
+            lut->patterned ? (lut->pattern[s] >> (((ty & 3) << 2) | (tx & 3))) & 1u : 0u;
         *d = apply(*d, lut->px[b][s]);
     }
 
     // n sheet pixels from src (read backwards when mirrored) to target row ty from column tx.
     void row(i64 tx, i64 ty, const u8* src, i64 n, bool mirrored) const {
         u8* d = target_row(ty) + tx;
+        if (wide) {
+            i64 i = 0;
+            for (; i + 8 <= n; i += 8) {
+                u64 w, t;
+                if (!mirrored) {
+                    std::memcpy(&w, src + i, 8);
+                } else {
+                    std::memcpy(&w, src - i - 7, 8);
+                    w = __builtin_bswap64(w);
+                }
+                std::memcpy(&t, d + i, 8);
+                t = keyed8(t, w);
+                std::memcpy(d + i, &t, 8);
+            }
+            for (; i < n; ++i) {
+                const u8 v = mirrored ? *(src - i) : src[i];
+                if (v != 0) d[i] = v;
+            }
+            return;
+        }
         if (!lut->patterned) {
             const u16* px = lut->px[0];
             if (!mirrored) {
@@ -350,7 +357,9 @@ void sprgrid(u32 w, u32 h) {
 // Per-colour tables
 
 void palt(u8 c, bool transparent) {
-    if (__state != nullptr) __state->palt[c] = transparent;
+    if (__state == nullptr) return;
+    __state->palt[c] = transparent;
+    state::stamp_tables(*__state);
 }
 
 void sfillp() {
@@ -359,12 +368,14 @@ void sfillp() {
         __state->sfillp_pattern[c] = 0;
         __state->sfillp_colors[c] = static_cast<u16>(c);
     }
+    state::stamp_tables(*__state);
 }
 
 void sfillp(u8 c, u16 pattern, u16 colors) {
     if (__state == nullptr) return;
     __state->sfillp_pattern[c] = pattern;
     __state->sfillp_colors[c] = colors;
+    state::stamp_tables(*__state);
 }
 
 // ---------------------------------------------------------------------------------------------

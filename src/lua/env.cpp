@@ -75,6 +75,7 @@ int _is_table(lua_State* L) {
 
 void _set_utilities(lua_State* L) {
     luaL_openlibs(L);
+    _ffi_prepare(L);
     lua_register(L, "is_table", _is_table);
     do_lua(prelude);
     do_lua("IN_EXPORT = true");
@@ -88,6 +89,7 @@ void llibs(lua_State* L) {
             lua_setglobal(L, r->name);
         }
     }
+    _ffi_install(L);
 }
 
 std::vector<std::string> _library_names() {

@@ -47,6 +47,14 @@ extern const luaL_Reg* const __families[];
 // overlay's state.
 void _lua_steamoverlay(bool active);
 
+// --- Drawing through the FFI (src/lua/ffi_draw.cpp) ---
+// Builds the Lua functions that take pset, pget and spr to the engine through the FFI, falling
+// back to the C bindings; it needs the standard library, so it runs before the prelude and keeps
+// them in the registry. Without the FFI nothing changes.
+void _ffi_prepare(lua_State* L);
+// Puts the prepared functions in place of their bindings' globals.
+void _ffi_install(lua_State* L);
+
 // --- Building the environment ---
 // The whole environment of a fresh state: utilities and prelude, then every family.
 void llibs(lua_State* L);

@@ -59,6 +59,20 @@ TEST_F(Sprites, CellsAreNumberedRowByRowAndEndWithTheGrid) {
     EXPECT_EQ(t.bytes(), std::vector<u8>(64, 0));
 }
 
+TEST_F(Sprites, LongRowsWithStartUpTablesKeepEveryPixelInPlace) {
+    // 19 pixels: two runs of eight and three more, holes of colour 0 at odd places.
+    test_surface sheet(pic({"12.45678.abc.efgh.j"}));
+    test_surface t(19, 2, 35);
+    use(t, sheet, 19, 1);
+    state::stamp_tables(*__state);
+    spr(0, 0, 0);
+    spr(0, 0, 1, 1, 1, true, false);
+    EXPECT_EQ(t.picture(), pic({"12z45678zabczefghzj", "jzhgfezcbaz87654z21"}));
+    t.fill(35);
+    sspr(2, 0, 17, 1, 1, 0);  // a run that starts off the eight-pixel grid
+    EXPECT_EQ(t.picture(), pic({"zz45678zabczefghzjz", "zzzzzzzzzzzzzzzzzzz"}));
+}
+
 TEST_F(Sprites, GridAndSheetSettersReport) {
     test_surface sheet(16, 8), t(4, 4);
     use(t, sheet, 8, 8);
