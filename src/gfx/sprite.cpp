@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/checked.h"
@@ -87,14 +88,23 @@ struct blit_t {
         sheet_w = s->spritesheet->w;
         sheet_h = s->spritesheet->h;
         lut = &current_lut(*s);
-        // Rows read eight sheet bytes before writing eight only when the sheet cannot be the
-        // target, whose writes the later reads of the same row would see.
-        wide = lut->keyed && px != cv.pixels;
+        // Rows read eight sheet bytes before writing eight only when no write can land in the
+        // sheet: surfaces placed at chosen addresses may share memory, not only be the same one.
+        wide = lut->keyed && apart();
         __targ = cv.pixels;
         __targw = static_cast<u32>(cv.stride);
         __sprs = px;
         __sprsw = static_cast<u32>(sheet_w);
         return true;
+    }
+
+    // Whether the sheet's bytes and the bytes the clip lets this call write lie apart.
+    bool apart() const {
+        const auto sheet_from = reinterpret_cast<std::uintptr_t>(sheet);
+        const auto sheet_to = sheet_from + static_cast<std::uintptr_t>(sheet_w * sheet_h);
+        const auto target_from = reinterpret_cast<std::uintptr_t>(cv.pixels + cv.y0 * cv.stride + cv.x0);
+        const auto target_to = reinterpret_cast<std::uintptr_t>(cv.pixels + cv.y1 * cv.stride + cv.x1 + 1);
+        return sheet_to <= target_from || target_to <= sheet_from;
     }
 
     const u8* sheet_row(i64 sy) const { return sheet + sy * sheet_w; }

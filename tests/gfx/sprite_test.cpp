@@ -73,6 +73,25 @@ TEST_F(Sprites, LongRowsWithStartUpTablesKeepEveryPixelInPlace) {
     EXPECT_EQ(t.picture(), pic({"zz45678zabczefghzjz", "zzzzzzzzzzzzzzzzzzz"}));
 }
 
+TEST_F(Sprites, ATargetSharingTheSheetsMemoryReadsEachPixelAfterTheWritesBeforeIt) {
+    // Surfaces placed at chosen addresses may overlap: here the target starts one byte into the
+    // sheet, so every pixel written is the next one read, and the first colour runs along the row.
+    test_surface sheet(pic({"123456789abcdefgh"}));
+    u8* shifted = *sheet.srf.pixels + 1;
+    surface_t over;
+    over.w = 16;
+    over.h = 1;
+    over.pixels = &shifted;
+    test_surface unused(1, 1);
+    use(unused, sheet, 16, 1);
+    fresh_draw_state(&over);
+    __state->spritesheet = &sheet.srf;
+    sprgrid(16, 1);
+    state::stamp_tables(*__state);
+    spr(0, 0, 0);
+    EXPECT_EQ(sheet.picture(), pic({"11111111111111111"}));
+}
+
 TEST_F(Sprites, GridAndSheetSettersReport) {
     test_surface sheet(16, 8), t(4, 4);
     use(t, sheet, 8, 8);

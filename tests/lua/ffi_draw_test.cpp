@@ -20,7 +20,10 @@ int keep(lua_State* L) {
     __kept = std::to_string(n);
     if (n >= 1) {
         __kept += std::string(" ") + lua_typename(L, lua_type(L, 1));
-        if (lua_isnumber(L, 1)) __kept += " " + std::to_string(lua_tonumber(L, 1));
+        if (lua_isnumber(L, 1)) {
+            __kept += ' ';
+            __kept += std::to_string(lua_tonumber(L, 1));
+        }
     }
     return 0;
 }
