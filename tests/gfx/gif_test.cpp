@@ -128,47 +128,6 @@ std::vector<raw_image_t> raw_images(const std::string& b) {
     return out;
 }
 
-// Reads an image's codes as a strict decoder does, tracking only the length of each string: true
-// when they give exactly width x height pixels and the end code comes last, with nothing but the
-// last byte's padding after it.
-bool strict_lzw(const raw_image_t& im, std::string* why) {
-    const u32 clear = 1u << im.min_size, end = clear + 1;
-    u32 size = im.min_size + 1, next = clear + 2;
-    i64 prev = -1, pixels = 0;
-    std::vector<i64> len(4096, 1);
-    std::size_t bit = 0;
-    const std::size_t bits = im.data.size() * 8;
-    while (bit + size <= bits) {
-        u32 code = 0;
-        for (u32 i = 0; i < size; ++i, ++bit) code |= ((static_cast<u8>(im.data[bit / 8]) >> (bit % 8)) & 1u) << i;
-        if (code == clear) {
-            size = im.min_size + 1;
-            next = clear + 2;
-            prev = -1;
-            continue;
-        }
-        if (code == end) {
-            const i64 want = static_cast<i64>(im.width) * im.height;
-            if (pixels != want) *why = std::to_string(pixels) + " pixels, not " + std::to_string(want);
-            else if (bits - bit >= 8) *why = std::to_string(bits - bit) + " bits after the end code";
-            return why->empty();
-        }
-        if (prev < 0) {
-            if (code >= clear) return *why = "first code " + std::to_string(code), false;
-            pixels += 1;
-        } else {
-            if (code > next) return *why = "code " + std::to_string(code) + " not yet defined", false;
-            const i64 l = code < next ? len[code] : len[prev] + 1;
-            if (next < 4096) len[next++] = len[prev] + 1;
-            if (next == (1u << size) && size < 12) ++size;
-            pixels += l;
-        }
-        prev = code;
-    }
-    *why = "no end code";
-    return false;
-}
-
 // An image decoded by a strict LZW reader: the pixels, and the codes read after the last pixel
 // up to the end code (clear codes included). fault names the first thing a strict reader refuses:
 // an undefined code, more pixels than the image has, a missing end code, or more than the last
@@ -616,10 +575,7 @@ TEST_F(Gif, NoisyFramesGrowTheCodeSizeAndResetTheDictionary) {
         // Past the pixels, a strict reader finds clear codes at the size it reads them and the end.
         const auto images = raw_images(read_file(path("noise.gif")));
         ASSERT_EQ(images.size(), 3u);
-        for (const raw_image_t& im : images) {
-            std::string why;
-            EXPECT_TRUE(strict_lzw(im, &why)) << why;
-        }
+        for (const raw_image_t& im : images) EXPECT_EQ(read_lzw(im).fault, "");
     }
 }
 
