@@ -327,10 +327,11 @@ TEST(Guide, EveryLuaExampleIsAFileThatAScriptTestRuns) {
 // stores every included file under the name the game asks for, and leaves the ignored one out.
 TEST(Guide, ExportInfoListPacksTheNamesTheGameAsksFor) {
     const fs::path modules = fs::path(BRAMO_SOURCE_DIR) / "tests/scripts/guide/modules";
+    const fs::path assets = fs::path(BRAMO_SOURCE_DIR) / "examples/guide";
     const fs::path dir = test::make_temp_dir("guide_info");
     const std::vector<std::pair<std::string, fs::path>> layout = {
         {"main.lua", modules / "main_with_util.lua"},  {"util.lua", modules / "util.lua"},
-        {"gfx/sheet.png", modules / "sheet.png"},      {"sfx/blip.wav", modules / "blip.wav"},
+        {"gfx/sheet.png", assets / "gfx/sheet.png"},   {"sfx/blip.wav", assets / "sfx/blip.wav"},
         {"main_export_info", modules / "main_export_info"},
     };
     for (const auto& [name, source] : layout) {
@@ -346,8 +347,8 @@ TEST(Guide, ExportInfoListPacksTheNamesTheGameAsksFor) {
     const std::vector<std::pair<std::string, std::string>> want = {
         {"main.lua", test::read_file(modules / "main_with_util.lua")},
         {"util", test::read_file(modules / "util.lua")},
-        {"gfx/sheet.png", test::read_file(modules / "sheet.png")},
-        {"sfx/blip.wav", test::read_file(modules / "blip.wav")},
+        {"gfx/sheet.png", test::read_file(assets / "gfx/sheet.png")},
+        {"sfx/blip.wav", test::read_file(assets / "sfx/blip.wav")},
     };
     EXPECT_EQ(d.files, want);
     fs::remove_all(dir);

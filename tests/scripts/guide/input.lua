@@ -1,7 +1,7 @@
 -- The guide's input example defines its buttons from one definition text and, with nothing
 -- pressed, leaves the hero where it stands.
 -- pack: input modules/input.lua
--- pack: gfx/sheet.png modules/sheet.png
+-- pack: gfx/sheet.png ../../../examples/guide/gfx/sheet.png
 -- log: Defined 6 buttons for player 0.
 -- log: guide input ok
 require("input")

@@ -1,7 +1,7 @@
 -- The guide's optional-file example, packed with its music: the lookup finds it and the music
 -- plays.
 -- pack: optional modules/optional.lua
--- pack: music/loop.wav modules/loop.wav
+-- pack: music/loop.wav ../../../examples/guide/music/loop.wav
 -- log: Loaded music 'theme' from file 'music/loop.wav'
 -- log: guide optional ok
 require("optional")

@@ -1,12 +1,7 @@
--- A module packed under "util" (kwzpack --as util util.lua) is found by require("util").
+-- A module packed under "util" (kwzpack --as util util.lua) is found by require("util"), and the
+-- guide's example ends by itself.
 -- pack: game modules/main_with_util.lua
 -- pack: util modules/util.lua
 -- log: clamped: 255
--- log: done
+-- count: 1 Quitting required.
 require("game")
-local game_init = _init
-function _init()
-  game_init()
-  log("done")
-  stop()
-end

@@ -1,8 +1,8 @@
 -- The guide's sound example loads its packed sounds and starts its music; a sound effect plays
 -- on a free channel.
 -- pack: sound modules/sound.lua
--- pack: sfx/blip.wav modules/blip.wav
--- pack: music/loop.wav modules/loop.wav
+-- pack: sfx/blip.wav ../../../examples/guide/sfx/blip.wav
+-- pack: music/loop.wav ../../../examples/guide/music/loop.wav
 -- log: guide sound ok
 require("sound")
 

@@ -1,7 +1,7 @@
 -- The guide's sprite example loads its PNG sheet from the packed data and draws plain, mirrored,
 -- scaled and turned sprites; black pixels of the sheet stay transparent.
 -- pack: sprites modules/sprites.lua
--- pack: gfx/sheet.png modules/sheet.png
+-- pack: gfx/sheet.png ../../../examples/guide/gfx/sheet.png
 -- log: guide sprites ok
 require("sprites")
 

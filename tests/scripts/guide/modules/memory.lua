@@ -18,3 +18,4 @@ target()
 
 chunk("save")                  -- back to the game's own bytes, untouched by the surface
 log("save " .. read(0, 8))     -- "save 07B004FFFFFFFF00"
+stop()                         -- without a window nothing else ends the game: end it here
