@@ -99,6 +99,8 @@ const std::vector<failure_case>& cases() {
          {" !! Could not delete inexistant surface 'nope'.", "  . R on"}},
         {"srfshot before any window", "srfshot('x.png', 1) log('R on')", "",
          {" !! srfshot() failed: no active window.", "  . R on"}},
+        {"steam, init without the client library", "log('R ' .. tostr(steam('init')))", "",
+         {" !! Could not initialize Steam API.", "  . R false"}},
         {"discord, id not a number", "log('R ' .. tostr(discord('init', 'abc')))", "",
          {" !! Discord application id 'abc' is not a whole number within 64 bits.", "  . R false"}},
     };
@@ -150,6 +152,8 @@ TEST(ReferenceFailures, EachCaseStopsTheGameOrWarnsAndReturns) {
         ASSERT_TRUE(r.packed);
         ASSERT_FALSE(r.run.timed_out);
         EXPECT_EQ(r.run.status, 0);
+        EXPECT_EQ(r.run.err.find("Sanitizer"), std::string::npos) << r.run.err;
+        EXPECT_EQ(r.run.err.find("runtime error"), std::string::npos) << r.run.err;
         std::string log;
         for (const auto& l : r.log) log += l + "\n";
         std::vector<size_t> errs;
