@@ -212,8 +212,8 @@ TEST_F(CallbackFailure, ErrorsInsideTxtinpHaveNoTracebackAndLibraryErrorsDoNotUn
     auto err = std::find_if(log.begin(), log.end(), [](const std::string& l) { return starts(l, "ERR "); });
     ASSERT_NE(err, log.end());
     EXPECT_EQ(*err, "ERR bad q");
-    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("traceback") != std::string::npos; }),
-              0);
+    const auto traceback = [](const std::string& l) { return l.find("traceback") != std::string::npos; };
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), traceback), 0);
 
     run("txtinp(function(t) newchk(1, 'dup') newchk(1, 'dup') went_on = t end)");
     log = typed("z");
