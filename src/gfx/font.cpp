@@ -105,7 +105,7 @@ bool parse_spec(const std::string& spec, const std::string& name, u8& space, std
                 std::string_view& data) {
     const std::size_t bar = spec.find('|');
     if (bar == std::string::npos) {
-        debug::r_log("data format is wrong.");
+        debug::r_log("Could not create font '" + name + "' with newfnt(): data format is wrong.");
         return false;
     }
     const auto s = parse_hex(std::string_view(spec).substr(0, bar));

@@ -156,7 +156,7 @@ TEST_F(Font, DamagedSpecStringsAreRefusedAndKeepTheFontOfThatName) {
     ASSERT_EQ(gfx::newfnt("5|41=0101000|01", "keep", -1), "keep");
     const gfx::font_t* kept = font_named("keep");
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"no bar", "ERR data format is wrong."},
+        {"no bar", "ERR Could not create font 'keep' with newfnt(): data format is wrong."},
         {"5|41|01", "ERR Could not create font 'keep': bad glyph entry '41'."},
         {"5|41=0101|01", "ERR Could not create font 'keep': bad glyph entry '41=0101'."},
         {"5|41=zz01000|01", "ERR Could not create font 'keep': bad glyph entry '41=zz01000'."},

@@ -1,4 +1,4 @@
 -- A name that is only ".png" is no file name: it is read as a spec string, which has no "|".
--- err: data format is wrong.
+-- err: Could not create font 'x' with newfnt(): data format is wrong.
 -- crash-log
 newfnt(".png", "x")
