@@ -142,6 +142,18 @@ bool entry_points() {
            glCheckFramebufferStatus && glDeleteFramebuffers;
 }
 
+// Points the program's "position" input at the quad. A program that did not link has no such
+// input: a later good link must be pointed again, or it draws nothing.
+void bind_position(shader_t* s) {
+    glBindVertexArray(s->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, s->vbo);
+    const GLint position = glGetAttribLocation(s->program, "position");
+    if (position >= 0) {
+        glVertexAttribPointer(static_cast<GLuint>(position), 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glEnableVertexAttribArray(static_cast<GLuint>(position));
+    }
+}
+
 // Builds win's shader from fragment source already loaded.
 shader_t* build(window_t* win, const std::string& source, bool& fail) {
     SDL_GLContext context = SDL_GL_CreateContext(win->sdl_window);
@@ -187,12 +199,7 @@ shader_t* build(window_t* win, const std::string& source, bool& fail) {
     glUseProgram(s->program);
 
     glGenVertexArrays(1, &s->vao);
-    glBindVertexArray(s->vao);
-    const GLint position = glGetAttribLocation(s->program, "position");
-    if (position >= 0) {
-        glVertexAttribPointer(static_cast<GLuint>(position), 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-        glEnableVertexAttribArray(static_cast<GLuint>(position));
-    }
+    bind_position(s);
 
     win->shader = s;
     __active = s;
@@ -270,6 +277,7 @@ bool shader(const std::string& code) {
     if (!compile(s->fragment_shader, source, "fragment")) return false;
     if (!link(s->program)) return false;
     glUseProgram(s->program);
+    bind_position(s);
     for (const auto& [unit, texture] : s->textures) glDeleteTextures(1, &texture);
     s->textures.clear();
     s->uniforms.clear();

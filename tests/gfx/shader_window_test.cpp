@@ -138,6 +138,23 @@ TEST_F(ShaderWin, RebuildingReplacesTheProgramOrKeepsTheOldOne) {
     EXPECT_EQ(last_frame().at(0, 0), shown(51));
 }
 
+// A window whose first program never linked has nothing bound to the quad's input; the first
+// good program it gets must draw all the same.
+TEST_F(ShaderWin, AGoodShaderAfterABrokenFirstOneDraws) {
+    for (const std::string* first : {&test::BROKEN_SHADER, &test::UNLINKABLE_SHADER}) {
+        EXPECT_TRUE(make_shader("f", 4, 4, 1.0, "stretch", *first));
+        gfx::window_t* w = win("f");
+        ASSERT_NE(w, nullptr);
+        gfx::_srfpixels(w->screen)[0] = 51;
+        bool ok = false;
+        logged([&] { ok = gfx::shader(test::MINIMAL_SHADER); });
+        EXPECT_TRUE(ok);
+        capture();
+        logged([] { gfx::flip(); });
+        EXPECT_EQ(last_frame().at(0, 0), 0x330000u);
+    }
+}
+
 TEST_F(ShaderWin, ShaderSwitchesBetweenTheRendererAndTheShader) {
     ASSERT_TRUE(make("w", 4, 4, 2.0, "fixed", "intscale"));
     gfx::window_t* w = win("w");
