@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/core.h"
+#include "core/fresh.h"
 #include "input/input.h"
 #include "support/program.h"
 
@@ -54,6 +57,22 @@ TEST(Engine, FirstStepStartsControllersAndAResetWithdrawsAQuitRequest) {
         },
         testing::ExitedWithCode(0), "checks done");
     fs::remove_all(dir);
+}
+
+// Frame steps nested until one is refused; the level reached.
+int nest(int level) {
+    const step_scope scope;
+    return scope.entered() ? nest(level + 1) : level;
+}
+
+TEST(Engine, NestedStepsAreRefusedAtTheSameLevelRoundAfterRound) {
+    for (int round = 1; round <= 3; ++round) {
+        int reached = 0;
+        const auto log = test::logged([&] { reached = nest(0); });
+        EXPECT_EQ(reached, MAX_NESTED_STEPS) << "round " << round;
+        EXPECT_EQ(log, std::vector<std::string>{"ERR Can't step: more than 64 frame steps inside one another."})
+            << "round " << round;
+    }
 }
 
 }  // namespace

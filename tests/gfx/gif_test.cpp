@@ -315,6 +315,24 @@ TEST_F(Gif, TheRingHoldsTheLastFramesOldestFirst) {
     EXPECT_EQ(ring_frame(-1), ring_frame(239));
 }
 
+// Negative indices count back round the ring from the oldest held frame, whichever slot the
+// newest frame took: -1 is the newest.
+TEST_F(Gif, NegativeIndicesCountBackFromTheNewestWhereverTheRingStands) {
+    struct back {
+        i32 index;
+        u32 behind_newest;
+    };
+    const back cases[] = {{-1, 0}, {-2, 1}, {-5, 4}, {-6, 0}, {-12, 1}, {std::numeric_limits<i32>::min(), 2}};
+    // Five held frames after 6 to 15 recorded: the newest in every slot, twice.
+    for (u32 recorded = 6; recorded <= 15; ++recorded) {
+        ASSERT_TRUE(gfx::newgif(2, 2, 5, 0.03));
+        for (u32 k = 1; k <= recorded; ++k) record(std::vector<u8>(4, static_cast<u8>(k)), 2, 2);
+        for (const back& c : cases)
+            EXPECT_EQ(ring_frame(c.index), std::vector<u8>(4, static_cast<u8>(recorded - c.behind_newest)))
+                << c.index << " after " << recorded << " frames";
+    }
+}
+
 // The count of recorded frames goes on past 2^32 without wrapping: the held frames stay the last
 // ones, oldest first, and are written in that order.
 TEST_F(Gif, TheFrameCountGoesOnPast32Bits) {

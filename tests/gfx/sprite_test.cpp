@@ -92,6 +92,47 @@ TEST_F(Sprites, ATargetSharingTheSheetsMemoryReadsEachPixelAfterTheWritesBeforeI
     EXPECT_EQ(sheet.picture(), pic({"11111111111111111"}));
 }
 
+// Every row length from 1 to 17 (runs of eight and every remainder), plain and mirrored, between
+// two guard pixels: the sheet pixels on either side of the row are drawable colours too, so a row
+// that reads or writes one pixel too many shows it in a guard.
+TEST_F(Sprites, RowsOfEveryLengthStayBetweenTheirGuardPixels) {
+    const std::string colours = "123456789abcdefghij";
+    test_surface sheet(pic({colours.c_str()}));
+    for (u32 n = 1; n <= 17; ++n) {
+        test_surface t(n + 2, 2, 35);
+        use(t, sheet, 1, 1);
+        spr(1, 1, 0, n, 1, false, false);  // sheet pixels 1 ... n
+        spr(1, 1, 1, n, 1, true, false);
+        const std::string row = colours.substr(1, n);
+        const std::string plain = "z" + row + "z", mirrored = "z" + std::string(row.rbegin(), row.rend()) + "z";
+        EXPECT_EQ(t.picture(), pic({plain.c_str(), mirrored.c_str()})) << n << " pixels";
+        EXPECT_TRUE(t.guards_intact()) << n << " pixels";
+    }
+}
+
+// Shared memory over several rows: the sheet starts one byte before the last row of a taller
+// target, so only the bytes written over all the clip's rows, not its first row's, reach it.
+TEST_F(Sprites, ASheetSharingALaterRowOfTheTargetReadsEachPixelAfterTheWritesBeforeIt) {
+    const std::string sheet_bytes = "123456789abcdefgh";
+    test_surface memory(pic({(std::string(31, '.') + sheet_bytes).c_str()}));
+    u8* rows = *memory.srf.pixels;
+    u8* sheet_at = rows + 31;
+    surface_t tall;
+    tall.w = 16;
+    tall.h = 3;
+    tall.pixels = &rows;
+    surface_t sheet;
+    sheet.w = 17;
+    sheet.h = 1;
+    sheet.pixels = &sheet_at;
+    fresh_draw_state(&tall);
+    __state->spritesheet = &sheet;
+    sprgrid(16, 1);
+    spr(0, 0, 2);
+    EXPECT_EQ(memory.picture(), pic({(std::string(31, '.') + std::string(17, '1')).c_str()}));
+    EXPECT_TRUE(memory.guards_intact());
+}
+
 TEST_F(Sprites, GridAndSheetSettersReport) {
     test_surface sheet(16, 8), t(4, 4);
     use(t, sheet, 8, 8);
@@ -184,6 +225,27 @@ TEST_F(Sprites, PixelsGoThroughPatternTransparencyAndMap) {
     __state->camera_x = 3;  // the pattern follows the target, as for the primitives
     spr(0, 3, 0);
     EXPECT_EQ(u.picture(), pic({"c777c", "77777", "77777", "77777", "c777c"}));
+}
+
+// A pattern on a colour whose tables are otherwise as at start-up: the pattern still decides.
+TEST_F(Sprites, APatternOverStartUpColoursDrawsItsColours) {
+    test_surface sheet(pic({"5555555555.5", "5555555555.5"}));
+    struct pattern_case {
+        u16 pattern;
+        std::string expected;
+    };
+    const pattern_case cases[] = {
+        {0xFFFF, pic({"bbbbbbbbbb9b", "bbbbbbbbbb9b"})},
+        {0x000F, pic({"bbbbbbbbbb9b", "555555555595"})},
+        {0x0000, pic({"555555555595", "555555555595"})},
+    };
+    for (const pattern_case& c : cases) {
+        test_surface t(12, 2, 9);
+        use(t, sheet, 12, 2);
+        sfillp(5, c.pattern, 0x0B05);
+        spr(0, 0, 0);
+        EXPECT_EQ(t.picture(), c.expected) << std::hex << c.pattern;
+    }
 }
 
 TEST_F(Sprites, SheetPixelsReadAndWriteInsideTheSheetOnly) {

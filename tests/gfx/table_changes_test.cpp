@@ -72,6 +72,14 @@ const change_case kChanges[] = {
          palt(5, true);
      },
      [](bool s, u32, u32) -> u8 { return s ? 0 : 5; }},
+    // Two records changed as often as each other, drawn with in turn: each with its own tables.
+    {"record changed as often", [] {
+         state::newstate();
+         pal(5, 9, false);
+         state::state(0);
+         pal(5, 7, false);
+     },
+     [] { state::state(1); }, [](bool, u32, u32) -> u8 { return 9; }},
 };
 
 TEST(TableChanges, EveryDrawingCallUsesTheTablesOfTheMoment) {

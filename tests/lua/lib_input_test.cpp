@@ -213,7 +213,30 @@ struct jump_clock {
     static void delay(u32) { now += 1000; }  // every wait ends the next second
 };
 
+// Other tests on the same X display press keys and mouse buttons through XTest; any of it that
+// reaches this test's window while its frames run is one more press for the callback. The
+// display's keyboard and mouse events are filtered out while the guard lives; the test's own
+// press goes into the queue directly, past the filter.
+class display_input_off {
+public:
+    display_input_off() { SDL_SetEventFilter(&keep, nullptr); }
+    ~display_input_off() { SDL_SetEventFilter(nullptr, nullptr); }
+    display_input_off(const display_input_off&) = delete;
+    display_input_off& operator=(const display_input_off&) = delete;
+
+    static void press(SDL_Scancode sc) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = sc;
+        ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_ADDEVENT, 0, 0), 1) << SDL_GetError();
+    }
+
+private:
+    static int SDLCALL keep(void*, SDL_Event* e) { return e->type < SDL_KEYDOWN || e->type > SDL_MOUSEWHEEL; }
+};
+
 TEST_F(InputLua, ACallbackThatRunsAFrameGetsEachPressOnce) {
+    const display_input_off own_input_only;
     time::_set_clock(&jump_clock::ticks, &jump_clock::delay);
     const char* frames[] = {"bramo_step()", "newwin('main', 80, 60)"};
     for (const char* frame_call : frames) {
@@ -221,7 +244,7 @@ TEST_F(InputLua, ACallbackThatRunsAFrameGetsEachPressOnce) {
         ASSERT_TRUE(make("main", 40, 30));
         __skip_boot = false;  // the reopened window is the first one again
         run(std::string("presses = 0 getinp(function() presses = presses + 1 ") + frame_call + " end)");
-        key(SDL_SCANCODE_F);
+        display_input_off::press(SDL_SCANCODE_F);
         std::vector<std::string> errors;
         for (const auto& l : logged([] { bramo::bramo_step(); }))
             if (l.rfind("ERR ", 0) == 0) errors.push_back(l);

@@ -325,6 +325,46 @@ TEST_F(Console, DeletedWindowOrChunkIsNeverReached) {
     EXPECT_FALSE(tool::console_open());
 }
 
+// A new window may land where a deleted one was: the console knows its window by id, not by
+// address. Here a script makes a window of the console's name in the console's own record and
+// chunk, and the console is handed that window's address as the one it remembers, as an allocator
+// that reuses the address would leave it: it neither draws there nor deletes it.
+TEST_F(Console, AWindowAtTheAddressOfItsDeletedOneIsNotTheConsoles) {
+    ASSERT_TRUE(make("game", 64, 64));
+    open();
+    logged([] {
+        gfx::delwin("bramo_console");
+        state::state(tool::__csl_state);
+        gfx::newwin("bramo_console", 32, 32, 1.0, "fixed", "fixed", -1, false);
+        state::state(0);
+    });
+    gfx::window_t* impostor = win("bramo_console");
+    ASSERT_NE(impostor, nullptr);
+    tool::__win = impostor;
+    // Everything the console checks but the id is its own again.
+    const state::state_t& own = state::__states[tool::__csl_state];
+    ASSERT_EQ(own.window, impostor);
+    ASSERT_EQ(own.target, impostor->screen);
+    ASSERT_EQ(impostor->screen->chunk, tool::CONSOLE_CHUNK);
+    std::memset(gfx::_srfpixels(impostor->screen), 5, 32 * 32);
+    const std::string impostor_px = test::Gfx::picture(impostor->screen);
+
+    auto log = logged([] {
+        tool::console_print("not here", "--");
+        tool::console_input("x");
+        tool::update_console();
+    });
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(test::Gfx::picture(impostor->screen), impostor_px);
+    EXPECT_EQ(__state, &state::__states[0]);
+
+    log = logged([] { tool::shutdown_console(); });
+    EXPECT_FALSE(has(log, "  . Deleting window 'bramo_console'."));
+    EXPECT_FALSE(tool::console_open());
+    ASSERT_EQ(win("bramo_console"), impostor);
+    EXPECT_EQ(test::Gfx::picture(impostor->screen), impostor_px);
+}
+
 TEST_F(Console, PrintingReenteredWhileDrawingIsDropped) {
     // A report reaching the console while it draws (here from inside its own presentation)
     // prints nothing and leaves the layout and record as they were.
