@@ -369,12 +369,16 @@ TEST_F(WholeWrite, TheCleanUpTakesOnlyLeftoversOfTheFileItWrites) {
     put("victim.dat", "victim");
     const std::string own = make_leftover("save.dat");
     const std::string others = make_leftover("sav2.dat");
+    ASSERT_TRUE(fs::is_symlink(linked)) << "the clean-up of the second write took the link " << linked;
     ASSERT_NE(own, "");
     ASSERT_NE(others, "");
+    // Look-alikes: a user's word after the mark, one character more, a slot outside the writer's
+    // digits, its hex digits in upper case.
     std::string upper = own;
-    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    const std::string users[] = {"save.dat.bramo-tmp-backup", own + "0", own.substr(0, own.size() - 1) + "g",
-                                 "save.dat" + upper.substr(8)};
+    for (std::size_t i = own.find(".bramo-tmp-") + 11; i < upper.size(); ++i)
+        upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[i])));
+    ASSERT_NE(upper, own);
+    const std::string users[] = {"save.dat.bramo-tmp-backup", own + "0", own.substr(0, own.size() - 1) + "g", upper};
     for (const std::string& n : users) put(n, "user's");
     EXPECT_EQ(logged([] { file::file("save.dat", "new"); }), "  . Successfully wrote 'save.dat'.\n");
     EXPECT_FALSE(fs::exists(own)) << own;
