@@ -309,10 +309,16 @@ TEST_F(WholeWrite, APipeIsWrittenInPlaceAndWithoutAReaderFailsAtOnce) {
 
 TEST_F(WholeWrite, LinksAreFollowedFromTheirOwnFolderUpToTheLimitAndStayLinks) {
     // A chain of n links ln -> ... -> l1 -> end.dat.
-    const auto chain = [](int n) {
+    // (Appended, not joined with +, which GCC 12 -O3 takes for an overlapping copy.)
+    const auto link = [](int i) {
+        std::string name("l");
+        name += std::to_string(i);
+        return name;
+    };
+    const auto chain = [&](int n) {
         put("end.dat", "old");
-        for (int i = 1; i <= n; ++i) fs::create_symlink(i == 1 ? "end.dat" : "l" + std::to_string(i - 1), "l" + std::to_string(i));
-        return "l" + std::to_string(n);
+        for (int i = 1; i <= n; ++i) fs::create_symlink(i == 1 ? std::string("end.dat") : link(i - 1), link(i));
+        return link(n);
     };
     struct Case {
         const char* what;
