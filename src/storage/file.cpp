@@ -1,9 +1,13 @@
 // Whole-file and folder operations on top of the path resolver.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -80,7 +84,16 @@ io_e _read_whole(const std::string& path, std::string& out, int& err) {
 
 namespace {
 
+// A temporary file is named after its target: the target's name (cut, at a character boundary,
+// so that the whole name fits the folder's name limit) + tmp_mark + eight hex digits of a hash of
+// the whole target name + "-" + one hex digit, its slot. The slots are few and known, so the
+// clean-up looks up exactly those names instead of scanning the folder, and takes no name that the
+// writer itself does not make.
 constexpr std::string_view tmp_mark = ".bramo-tmp-";
+constexpr unsigned tmp_slots = 16;
+constexpr std::size_t tmp_tail = tmp_mark.size() + 8 + 2;
+// As many links as the system follows when it opens a path.
+constexpr int link_hops = 40;
 
 struct fd_guard {
     int fd = -1;
@@ -111,29 +124,80 @@ int put_all(int fd, std::string_view bytes) {
     return 0;
 }
 
-// Temporary files that an interrupted write of the file `base` left in `folder`: "<base>" +
-// tmp_mark + the six characters mkstemp adds.
-void remove_stale(const fs::path& folder, const std::string& base) {
-    std::error_code ec;
-    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::string n = it->path().filename().string();
-        if (n.size() != base.size() + tmp_mark.size() + 6 || n.compare(0, base.size(), base) != 0 ||
-            n.compare(base.size(), tmp_mark.size(), tmp_mark) != 0)
-            continue;
-        std::error_code ec2;
-        if (it->is_regular_file(ec2) && !it->is_symlink(ec2)) ::unlink(it->path().c_str());
+// Splits a path at its last separator: "a/b/c" gives "a/b" and "c", "/c" gives "/" and "c", "c"
+// gives "" (the folder it is relative to) and "c".
+void split(const std::string& path, std::string& folder, std::string& base) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        folder.clear();
+        base = path;
+    } else {
+        folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+        base = path.substr(slash + 1);
     }
 }
 
+// Opens the folder `folder` relative to the folder `at`. A folder that may be written and entered
+// but not listed is still opened, for the operations on its entries.
+int open_folder(int at, const std::string& folder) {
+    const char* name = folder.empty() ? "." : folder.c_str();
+    const int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES) return fd;
+    return ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The temporary name of `base` without its slot digit.
+std::string tmp_stem(int dir, std::string_view base) {
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (const char c : base) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    const long limit = ::fpathconf(dir, _PC_NAME_MAX);
+    const std::size_t room = limit > static_cast<long>(tmp_tail) ? static_cast<std::size_t>(limit) - tmp_tail : 1;
+    std::size_t keep = std::min(base.size(), room);
+    while (keep > 1 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "%08x-", static_cast<unsigned>(h));
+    std::string stem(base.substr(0, keep));
+    stem += tmp_mark;
+    stem += tail;
+    return stem;
+}
+
+// Takes the exclusive lock of a temporary file just made, which it holds until it is renamed. A
+// clean-up may have taken it between the creation and the lock: false when a clean-up holds it or
+// has removed it; the caller then makes another. A file system without locks has no clean-up that
+// could take it.
+bool hold(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_nlink > 0;
+}
+
+// Removes the temporary file `name` in `dir` when it is a left-over: a regular file (never a
+// link) whose lock no live write holds, still under that name.
+void remove_leftover(int dir, const std::string& name) {
+    fd_guard f{::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    if (f.fd < 0 && errno == EACCES) f.fd = ::openat(dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (f.fd < 0) return;
+    struct stat held {}, now {};
+    if (::fstat(f.fd, &held) != 0 || !S_ISREG(held.st_mode) || ::flock(f.fd, LOCK_EX | LOCK_NB) != 0) return;
+    if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != held.st_dev ||
+        now.st_ino != held.st_ino)
+        return;
+    ::unlinkat(dir, name.c_str(), 0);
+}
+
 // A file that is not a regular one (a device, a pipe) cannot be replaced: it is written in place.
-io_e write_in_place(const std::string& path, std::string_view bytes, int& err) {
-    fd_guard f{::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)};
+// It is opened without waiting, so a pipe without a reader fails at once (ENXIO); the bytes are
+// then written as usual.
+io_e write_in_place(int dir, const std::string& base, std::string_view bytes, int& err) {
+    fd_guard f{::openat(dir, base.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC)};
     if (f.fd < 0) {
         err = errno;
         return io_e::open_failed;
     }
-    err = put_all(f.fd, bytes);
+    const int flags = ::fcntl(f.fd, F_GETFL);
+    if (flags == -1 || ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) err = errno;
+    if (err == 0) err = put_all(f.fd, bytes);
     if (f.close() != 0 && err == 0) err = errno;
     return err == 0 ? io_e::ok : io_e::write_failed;
 }
@@ -146,60 +210,108 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err) {
         err = given.empty() ? EISDIR : EINVAL;
         return io_e::open_failed;
     }
-    // A link is written where it points, as a plain write would, rather than replaced by a file.
-    fs::path path(given);
-    std::error_code ec;
-    for (int hops = 0; hops < 40 && fs::is_symlink(path, ec); ++hops) {
-        const fs::path to = fs::read_symlink(path, ec);
-        if (ec) break;
-        path = to.is_absolute() ? to : path.parent_path() / to;
+    // Everything below works on the target's name inside its opened folder, so the length of the
+    // folder's path never limits the temporary file's.
+    std::string folder, base;
+    split(given, folder, base);
+    fd_guard dir{open_folder(AT_FDCWD, folder)};
+    if (dir.fd < 0) {
+        err = errno;
+        return io_e::open_failed;
     }
+    // A link is written where it points, as a plain write would, rather than replaced by a file; a
+    // relative link starts from its own folder.
     struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
+    bool exists = false;
+    for (int hops = 0;; ++hops) {
+        if (base.empty() || base == "." || base == "..") {
+            err = EISDIR;
+            return io_e::open_failed;
+        }
+        if (::fstatat(dir.fd, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) {
+                err = errno;
+                return io_e::open_failed;
+            }
+            break;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            exists = true;
+            break;
+        }
+        if (hops == link_hops) {
+            err = ELOOP;
+            return io_e::open_failed;
+        }
+        char to[PATH_MAX];
+        const ssize_t n = ::readlinkat(dir.fd, base.c_str(), to, sizeof to);
+        if (n < 0 || n == static_cast<ssize_t>(sizeof to)) {
+            err = n < 0 ? errno : ENAMETOOLONG;
+            return io_e::open_failed;
+        }
+        split(std::string(to, static_cast<std::size_t>(n)), folder, base);
+        fd_guard next{open_folder(dir.fd, folder)};
+        if (next.fd < 0) {
+            err = errno;
+            return io_e::open_failed;
+        }
+        std::swap(dir.fd, next.fd);
+    }
     if (exists && S_ISDIR(st.st_mode)) {
         err = EISDIR;
         return io_e::open_failed;
     }
-    if (exists && !S_ISREG(st.st_mode)) return write_in_place(path.string(), bytes, err);
-
-    const fs::path folder = path.parent_path();
-    const std::string base = path.filename().string();
-    if (base.empty() || base == "." || base == "..") {
-        err = EISDIR;
-        return io_e::open_failed;
-    }
-    remove_stale(folder, base);
-    std::string tmp = (folder / base).string();
-    tmp += tmp_mark;
-    tmp += "XXXXXX";
-    fd_guard f{::mkostemp(tmp.data(), O_CLOEXEC)};
-    if (f.fd < 0) {
+    if (exists && !S_ISREG(st.st_mode)) return write_in_place(dir.fd, base, bytes, err);
+    // A file the process may not write is refused, as opening it would be, although the folder
+    // would let it be replaced. Opening checks the effective ids; where they are the real ones,
+    // the plain check is the same and needs no newer system call.
+    const int as_opened = ::geteuid() == ::getuid() && ::getegid() == ::getgid() ? 0 : AT_EACCESS;
+    if (exists && ::faccessat(dir.fd, base.c_str(), W_OK, as_opened) != 0) {
         err = errno;
         return io_e::open_failed;
     }
-    // mkstemp makes the file private: the new file keeps the mode of the one it replaces, or gets
-    // the mode a newly created file would have.
-    mode_t mode = 0;
-    if (exists) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode = ::umask(0);
-        ::umask(mode);
-        mode = 0666 & ~mode;
+
+    // Left-overs of writes of this file that were interrupted go first; a live write's file stays.
+    const std::string stem = tmp_stem(dir.fd, base);
+    static constexpr char hex[] = "0123456789abcdef";
+    for (unsigned s = 0; s < tmp_slots; ++s) remove_leftover(dir.fd, stem + hex[s]);
+    // The first free slot. A slot is taken while another process writes the same file, and a
+    // file just made can be lost to that process's clean-up before it is locked: then the next
+    // slot is tried, going round twice.
+    fd_guard f;
+    std::string tmp;
+    for (unsigned attempt = 0; f.fd < 0; ++attempt) {
+        if (attempt == 2 * tmp_slots) {
+            err = EEXIST;
+            return io_e::open_failed;
+        }
+        tmp = stem + hex[attempt % tmp_slots];
+        // A new file gets the mode a plain create gives; a replaced one keeps its own, set below.
+        f.fd = ::openat(dir.fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+        if (f.fd < 0) {
+            if (errno == EEXIST) continue;
+            err = errno;
+            return io_e::open_failed;
+        }
+        if (!hold(f.fd)) f.close();
     }
-    err = put_all(f.fd, bytes);
-    if (err == 0 && ::fchmod(f.fd, mode) != 0) err = errno;
+    // The lock belongs to the open file, so a second descriptor keeps it past the checked close
+    // until the rename is done.
+    fd_guard lock{::fcntl(f.fd, F_DUPFD_CLOEXEC, 0)};
+    if (lock.fd < 0) err = errno;
+    if (err == 0) err = put_all(f.fd, bytes);
+    if (err == 0 && exists && ::fchmod(f.fd, st.st_mode & 07777) != 0) err = errno;
     if (err == 0 && ::fsync(f.fd) != 0) err = errno;
     if (f.close() != 0 && err == 0) err = errno;
-    if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    if (err == 0 && ::renameat(dir.fd, tmp.c_str(), dir.fd, base.c_str()) != 0) err = errno;
     if (err != 0) {
-        ::unlink(tmp.c_str());
+        ::unlinkat(dir.fd, tmp.c_str(), 0);
         return io_e::write_failed;
     }
+    lock.close();
     // Makes the new name itself last through a power loss; a folder that cannot be synced still
     // holds the whole new file or the whole old one.
-    fd_guard dir{::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd >= 0) ::fsync(dir.fd);
+    ::fsync(dir.fd);
     return io_e::ok;
 }
 

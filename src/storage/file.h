@@ -71,14 +71,20 @@ enum class io_e { ok, open_failed, read_failed, write_failed, too_large };
 // Reads the file at `path` (taken unchanged) whole, in binary. A folder is an open failure (EISDIR).
 io_e _read_whole(const std::string& path, std::string& out, int& err);
 // Writes `bytes` to `path` (taken unchanged), creating or replacing the file: the one way the
-// engine writes a whole file. The bytes go to a temporary file "<name>.bramo-tmp-XXXXXX" in the
-// target's folder, which is written, synced and renamed over the target, so a kill, a crash or a
-// full disk at any moment leaves the whole old file or the whole new one; on failure the temporary
-// file is removed and the old file stays byte for byte. Temporary files of the same target that an
-// interrupted write left behind are removed first. The new file keeps the old one's permission
-// bits (a new one gets 0666 less the umask); a link is written where it points; a target that is
-// not a regular file (a device, a pipe) is written in place. open_failed when the temporary file
-// cannot be made (or the target is a folder), write_failed for any later step.
+// engine writes a whole file. The bytes go to a temporary file in the target's folder, named
+// "<name>.bramo-tmp-<8 hex digits: a hash of the name>-<1 hex digit>" (a long name is cut so that
+// this fits the folder's name limit), which is written, synced, closed and renamed over the
+// target, so a kill, a crash or a full disk at any moment leaves the whole old file or the whole
+// new one; on failure the temporary file is removed and the old file stays byte for byte. While
+// it is written, the temporary file is locked (flock); before each write, the target's unlocked
+// temporary files that interrupted writes left behind are removed, never a link. Several
+// processes may write one file at once: each replaces it whole, the last rename wins.
+// The new file keeps the old one's permission bits (a new one gets 0666 less the umask); a file
+// the process may not write is refused (EACCES), as opening it would be. Links are followed from
+// their own folder, at most 40 (then ELOOP), and the file they reach is written; a target that is
+// not a regular file (a device, a pipe) is written in place, opened without waiting for a reader
+// (a pipe without one fails with ENXIO). open_failed when the target is refused or the temporary
+// file cannot be made (or the target is a folder), write_failed for any later step.
 io_e _write_whole(const std::string& path, std::string_view bytes, int& err);
 
 }  // namespace bramo::file

@@ -1,0 +1,36 @@
+#pragma once
+// Faults in the system calls of the whole-file writer, for the tests: this test program defines
+// its own fsync, close and renameat, which pass on to the system's unless a test has switched a
+// fault on. Only temporary files of the writer (names holding ".bramo-tmp-") are touched.
+#include <sys/types.h>
+
+#include <vector>
+
+namespace bramo::test::io_faults {
+
+enum class mode {
+    off,
+    record,             // notes each fsync and renameat (see events())
+    fail_tmp_close,     // the next close of a temporary file closes it but reports EIO
+    exit_at_tmp_fsync,  // the process ends (status 0) at the first fsync of a temporary file,
+                        // leaving the temporary file as a kill would
+};
+
+struct event {
+    char what;  // 's': fsync of `ino`; 'r': renameat of the name that held `ino`
+    ino_t ino;
+    bool tmp;   // the file synced, or the name renamed, is a temporary file
+};
+
+// Switches a fault on for the scope's life; the events recorded so far are cleared.
+class scope {
+public:
+    explicit scope(mode m);
+    ~scope();
+    scope(const scope&) = delete;
+    scope& operator=(const scope&) = delete;
+};
+
+std::vector<event> events();
+
+}  // namespace bramo::test::io_faults
