@@ -156,16 +156,19 @@ bool entry_points() {
            glCheckFramebufferStatus && glDeleteFramebuffers;
 }
 
-// Mesa's DRI driver keeps a little memory for the process's life but is unloaded at the video's
-// shutdown, before the leak checker of a sanitizer build looks: that memory, no longer reachable,
-// would be reported as leaked. There the loaded driver is pinned; elsewhere this does nothing.
+// Mesa's libraries (its DRI driver; its EGL and GL dispatch when SDL's video runs without X) keep
+// a little memory for the process's life but are unloaded at the video's shutdown, before the
+// leak checker of a sanitizer build looks: that memory, no longer reachable, would be reported as
+// leaked. There the loaded ones are pinned; elsewhere this does nothing.
 void keep_gl_driver() {
 #if defined(BRAMO_LEAK_CHECKED)
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void*) {
             const char* name = info->dlpi_name;
             const std::size_t n = std::strlen(name);
-            if (std::strstr(name, "/dri/") != nullptr && n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0)
+            const bool driver = std::strstr(name, "/dri/") != nullptr && n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0;
+            if (driver || std::strstr(name, "/libEGL_mesa.so") != nullptr || std::strstr(name, "/libGLX_mesa.so") != nullptr ||
+                std::strstr(name, "/libglapi.so") != nullptr)
                 dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
             return 0;
         },
