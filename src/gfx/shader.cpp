@@ -166,10 +166,12 @@ void keep_gl_driver() {
         [](dl_phdr_info* info, std::size_t, void*) {
             const char* name = info->dlpi_name;
             const std::size_t n = std::strlen(name);
-            const bool driver = std::strstr(name, "/dri/") != nullptr && n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0;
-            if (driver || std::strstr(name, "/libEGL_mesa.so") != nullptr || std::strstr(name, "/libGLX_mesa.so") != nullptr ||
-                std::strstr(name, "/libglapi.so") != nullptr)
-                dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            const bool driver =
+                std::strstr(name, "/dri/") != nullptr && n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0;
+            const bool mesa = std::strstr(name, "/libEGL_mesa.so") != nullptr ||
+                              std::strstr(name, "/libGLX_mesa.so") != nullptr ||
+                              std::strstr(name, "/libglapi.so") != nullptr;
+            if (driver || mesa) dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
             return 0;
         },
         nullptr);
