@@ -58,7 +58,11 @@ fi
 
 export FUZZ_OUT=$(mktemp -d /tmp/bramo_fuzz_run.XXXXXX)
 export FUZZ_SECONDS=$seconds FUZZ_RUNS=$runs FUZZ_BUILD=$build
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:allocator_may_return_null=1
+# libFuzzer checks for leaks after each input that allocated more than it freed; what the system
+# libraries named in scripts/lsan.supp keep is not the engine's. No check at exit: a target never
+# shuts the engine down, and once the static registries are destroyed what they held looks leaked.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0:leak_check_at_exit=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export SDL_AUDIODRIVER=dummy
 

@@ -15,9 +15,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j "$jobs"
 
 export SDL_AUDIODRIVER=dummy
-# Third-party libraries (X11, Mesa, fontconfig) keep allocations until exit; leak reports from
-# them would drown the engine's own findings.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
+# Leaks are checked in every test and in every program a test starts (they inherit these), but
+# for what the system libraries named in scripts/lsan.supp keep until exit. A sanitizer report
+# ends the process with status 23, which no test expects.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:exitcode=23}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 (cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" --timeout 300)
 

@@ -1,6 +1,6 @@
-# The runtime suites once more with the leak checker on: a Lua error that skipped the destructors
-# of the engine frames it unwinds would leave their buffers behind. (Leaks are otherwise not
-# checked, since the graphics stack keeps allocations until exit; these suites never start it.)
+# The runtime suites once more with the leak checker on whatever the caller's ASAN_OPTIONS say: a
+# Lua error that skipped the destructors of the engine frames it unwinds would leave their buffers
+# behind. (scripts/test.sh checks leaks in every test; a hand run may turn that off.)
 if(BRAMO_SANITIZE)
   add_test(NAME lua/unwind_leak_check COMMAND bramo_tests --gtest_filter=Unwind.*:Runtime.*)
   set_tests_properties(lua/unwind_leak_check PROPERTIES

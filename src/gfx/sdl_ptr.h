@@ -6,13 +6,14 @@
 #include <memory>
 
 #include "platform/window_shape.h"
+#include "platform/window_system.h"
 
 namespace bramo::gfx {
 
 struct _sdl_deleter {
     void operator()(SDL_Window* w) const {
         platform::forget_window_shape(w);
-        SDL_DestroyWindow(w);
+        platform::destroy_window(w);
     }
     void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
     void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }

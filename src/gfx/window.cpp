@@ -14,6 +14,7 @@
 #include "input/input.h"
 #include "lua/lua.h"
 #include "core/debug.h"
+#include "platform/window_system.h"
 
 namespace bramo::gfx {
 
@@ -243,6 +244,16 @@ void _window_close_react(u32 sdl_window_id) {
     if (it == __windows.end() || it->second->id == id) delwin(name);
     if (handler == _auto_stop) _auto_stop(name);
     if (__windows.empty()) input::quit();
+}
+
+void _window_destroyed_react(unsigned long native) {
+    if (native == 0) return;
+    for (const auto& [name, win] : __windows) {
+        if (platform::native_window(win->sdl_window) == native) {
+            _window_close_react(SDL_GetWindowID(win->sdl_window));
+            return;
+        }
+    }
 }
 
 void _release_overlay(surface_t* s) {

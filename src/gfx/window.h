@@ -48,6 +48,9 @@ void freewindows(bool all);
 // The user closed the window with this SDL id: its handler runs, the window goes, and closing
 // the last one requests quitting.
 void _window_close_react(u32 sdl_window_id);
+// Another program destroyed this native window: a registered window under it closes as if the
+// user had closed it. Any other number does nothing.
+void _window_destroyed_react(unsigned long native);
 // Sets the current window's close handler; null makes closing only delete the window.
 void winonclose(void (*handler)(const std::string&));
 // The default close handler: stops the running game.

@@ -14,6 +14,7 @@
 #include "gfx/types.h"
 #include "gfx/window.h"
 #include "platform/keypoll.h"
+#include "platform/window_system.h"
 #include "tool/console.h"
 
 namespace bramo::input {
@@ -89,6 +90,9 @@ void handle(const SDL_Event& e, int* wx, int* wy) {
             } else if (e.window.event == SDL_WINDOWEVENT_RESIZED) {
                 gfx::_window_size_react(e.window.windowID, e.window.data1, e.window.data2);
             }
+            break;
+        case SDL_SYSWMEVENT:
+            gfx::_window_destroyed_react(platform::destroyed_window(e));
             break;
         case SDL_TEXTINPUT:
             if (__text_input != nullptr) __text_input(std::string(e.text.text));

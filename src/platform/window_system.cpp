@@ -2,10 +2,12 @@
 #include "platform/window_system.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 namespace bramo::platform {
 
@@ -13,16 +15,35 @@ namespace {
 
 void (*__report)(const std::string&) = nullptr;
 std::size_t __limit = 0;  // 0 until a connection to the X server has told it
+// How often each kind of refusal (error, request, minor request) came.
+std::unordered_map<unsigned, unsigned long long> __refusals;
+
+bool power_of_ten(unsigned long long n) {
+    while (n % 10 == 0) n /= 10;
+    return n == 1;
+}
 
 // An error answers one request (a too long property, a window already gone): the connection and
-// the program go on.
+// the program go on. A request that keeps failing (one made every frame on a window that is
+// gone) is reported the first time, then only as its count reaches 10, 100, 1000 and so on.
 int on_x_error(Display* display, XErrorEvent* e) {
     if (__report == nullptr) return 0;
+    const unsigned kind = (unsigned{e->error_code} << 16) | (unsigned{e->request_code} << 8) | e->minor_code;
+    const unsigned long long n = ++__refusals[kind];
+    if (!power_of_ten(n)) return 0;
     char text[256] = {};
     XGetErrorText(display, e->error_code, text, sizeof text);
-    __report(std::string("The window system refused a request: ") + text + " (request " +
-             std::to_string(e->request_code) + "." + std::to_string(e->minor_code) + ").");
+    std::string line = std::string("The window system refused a request: ") + text + " (request " +
+                       std::to_string(e->request_code) + "." + std::to_string(e->minor_code) + ")";
+    if (n > 1) line += ", " + std::to_string(n) + " times so far";
+    __report(line + ".");
     return 0;
+}
+
+// The X connection and window under an SDL window; false when it has none.
+bool x11_info(SDL_Window* window, SDL_SysWMinfo& info) {
+    SDL_VERSION(&info.version);
+    return window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
 }
 
 bool x11_video() {
@@ -35,6 +56,26 @@ bool x11_video() {
 void guard_window_system(void (*report)(const std::string& message)) {
     __report = report;
     XSetErrorHandler(on_x_error);
+    // The X events themselves are the only news of a window that another program destroyed.
+    if (x11_video()) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+unsigned long destroyed_window(const SDL_Event& e) {
+    if (e.type != SDL_SYSWMEVENT || e.syswm.msg == nullptr || e.syswm.msg->subsystem != SDL_SYSWM_X11) return 0;
+    const XEvent& x = e.syswm.msg->msg.x11.event;
+    return x.type == DestroyNotify ? x.xdestroywindow.window : 0;
+}
+
+void destroy_window(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    Display* display = x11_info(window, info) ? info.info.x11.display : nullptr;
+    SDL_DestroyWindow(window);
+    if (display != nullptr) XSync(display, False);
+}
+
+unsigned long native_window(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    return x11_info(window, info) ? info.info.x11.window : 0;
 }
 
 std::size_t text_limit() {

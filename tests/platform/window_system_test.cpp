@@ -1,6 +1,6 @@
-// The X server under SDL's windows: a request it refuses is a warning and the program goes on,
-// and texts longer than one request carries (a title, the clipboard) are refused before they are
-// sent.
+// The X server under SDL's windows: a request it refuses is a warning (a repeated one is not
+// repeated in the log) and the program goes on, and texts longer than one request carries (a
+// title, the clipboard) are refused before they are sent.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -57,6 +57,27 @@ TEST_F(WindowSystem, RefusedRequestIsAWarningAndTheConnectionGoesOn) {
     ASSERT_TRUE(make("after", 8, 8));
     logged([] { gfx::wintitle("still here"); });
     EXPECT_EQ(gfx::wintitle(), "still here");
+}
+
+TEST_F(WindowSystem, ARepeatedRefusalIsReportedOnceThenAtEachPowerOfTen) {
+    ASSERT_TRUE(make("w", 8, 8));
+    Display* d = display_of(win("w"));
+    ASSERT_NE(d, nullptr) << "these tests need SDL's X11 video driver";
+    // A request made again and again on a window that is gone, as each frame would; another
+    // kind of request refused in between is reported on its own.
+    const Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 4, 4, 0, 0, 0);
+    XDestroyWindow(d, gone);
+    const auto log = logged([&] {
+        for (int i = 1; i <= 120; ++i) {
+            XMapWindow(d, gone);
+            if (i == 50) XUnmapWindow(d, gone);
+        }
+        XSync(d, False);
+    });
+    const std::string map = std::string(REFUSED) + "BadWindow (invalid Window parameter) (request 8.0)";
+    const std::string unmap = std::string(REFUSED) + "BadWindow (invalid Window parameter) (request 10.0)";
+    EXPECT_EQ(log, (std::vector<std::string>{map + ".", map + ", 10 times so far.", unmap + ".",
+                                              map + ", 100 times so far."}));
 }
 
 TEST_F(WindowSystem, TextsLongerThanOneRequestAreRefusedWithAWarning) {
