@@ -104,7 +104,9 @@ TEST_F(Sprites, RowsOfEveryLengthStayBetweenTheirGuardPixels) {
         spr(1, 1, 0, n, 1, false, false);  // sheet pixels 1 ... n
         spr(1, 1, 1, n, 1, true, false);
         const std::string row = colours.substr(1, n);
-        const std::string plain = "z" + row + "z", mirrored = "z" + std::string(row.rbegin(), row.rend()) + "z";
+        std::string plain = "z", mirrored = "z";
+        plain.append(row).push_back('z');
+        mirrored.append(row.rbegin(), row.rend()).push_back('z');
         EXPECT_EQ(t.picture(), pic({plain.c_str(), mirrored.c_str()})) << n << " pixels";
         EXPECT_TRUE(t.guards_intact()) << n << " pixels";
     }
