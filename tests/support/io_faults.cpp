@@ -27,6 +27,36 @@ F next(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+// The system's own functions, looked up before main. A lookup on first use would hold a lock
+// (the guard of a local static, the loader's) that a child forked by another thread meanwhile
+// inherits taken: its next close() would wait for ever.
+using fsync_t = int (*)(int);
+using openat_t = int (*)(int, const char*, int, ...);
+using close_t = int (*)(int);
+using renameat_t = int (*)(int, const char*, int, const char*);
+std::atomic<fsync_t> real_fsync{nullptr};
+std::atomic<openat_t> real_openat{nullptr};
+std::atomic<close_t> real_close{nullptr};
+std::atomic<renameat_t> real_renameat{nullptr};
+
+// Also right for a call that comes before the lookup below, from another library's constructor.
+template <typename F>
+F real(std::atomic<F>& slot, const char* name) {
+    F f = slot.load();
+    if (f == nullptr) {
+        f = next<F>(name);
+        slot.store(f);
+    }
+    return f;
+}
+
+__attribute__((constructor(101))) void look_up_the_system_functions() {
+    real(real_fsync, "fsync");
+    real(real_openat, "openat");
+    real(real_close, "close");
+    real(real_renameat, "renameat");
+}
+
 bool tmp_name(const char* s) { return std::strstr(s, ".bramo-tmp-") != nullptr; }
 
 // The descriptors that are open temporary files of the writer, noted when they are made.
@@ -58,7 +88,7 @@ std::vector<event> events() {
 using namespace bramo::test::io_faults;
 
 extern "C" int fsync(int fd) {
-    static const auto real = next<int (*)(int)>("fsync");
+    const auto real = ::bramo::test::io_faults::real(real_fsync, "fsync");
     const mode m = current.load();
     if (m == mode::record) {
         struct stat st {};
@@ -70,7 +100,7 @@ extern "C" int fsync(int fd) {
 }
 
 extern "C" int openat(int dir, const char* path, int flags, ...) {
-    static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
+    const auto real = ::bramo::test::io_faults::real(real_openat, "openat");
     mode_t mode = 0;
     if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
         va_list args;
@@ -84,7 +114,7 @@ extern "C" int openat(int dir, const char* path, int flags, ...) {
 }
 
 extern "C" int close(int fd) {
-    static const auto real = next<int (*)(int)>("close");
+    const auto real = ::bramo::test::io_faults::real(real_close, "close");
     const bool tmp = tmp_fd(fd);
     if (tmp) tmp_fds[fd] = false;
     if (tmp && current.load() == mode::fail_tmp_close) {
@@ -97,7 +127,7 @@ extern "C" int close(int fd) {
 }
 
 extern "C" int renameat(int from_dir, const char* from, int to_dir, const char* to) {
-    static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
+    const auto real = ::bramo::test::io_faults::real(real_renameat, "renameat");
     if (current.load() == mode::record) {
         struct stat st {};
         if (fstatat(from_dir, from, &st, AT_SYMLINK_NOFOLLOW) == 0) note('r', st.st_ino, tmp_name(from));
