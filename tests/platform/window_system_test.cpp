@@ -29,6 +29,15 @@ protected:
         return info.info.x11.display;
     }
 
+    // An X window made and destroyed again on the connection of a new SDL window: every request
+    // on it is refused. None when SDL's video driver is not X11.
+    static Window gone_window(Display*& d) {
+        if (!make("w", 8, 8) || (d = display_of(win("w"))) == nullptr) return 0;
+        const Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 4, 4, 0, 0, 0);
+        XDestroyWindow(d, gone);
+        return gone;
+    }
+
     static bool has_prefix(const std::vector<std::string>& log, const std::string& prefix) {
         for (const auto& l : log)
             if (l.rfind(prefix, 0) == 0) return true;
@@ -41,13 +50,11 @@ constexpr const char* REFUSED = " !! The window system refused a request: ";
 }  // namespace
 
 TEST_F(WindowSystem, RefusedRequestIsAWarningAndTheConnectionGoesOn) {
-    ASSERT_TRUE(make("w", 8, 8));
-    Display* d = display_of(win("w"));
+    Display* d = nullptr;
+    const Window gone = gone_window(d);
     ASSERT_NE(d, nullptr) << "these tests need SDL's X11 video driver";
     // Destroying a window that is already gone is answered with BadWindow, which Xlib's own
     // handler would end the process over.
-    const Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 4, 4, 0, 0, 0);
-    XDestroyWindow(d, gone);
     const auto log = logged([&] {
         XDestroyWindow(d, gone);
         XSync(d, False);
@@ -60,13 +67,11 @@ TEST_F(WindowSystem, RefusedRequestIsAWarningAndTheConnectionGoesOn) {
 }
 
 TEST_F(WindowSystem, ARepeatedRefusalIsReportedOnceThenAtEachPowerOfTen) {
-    ASSERT_TRUE(make("w", 8, 8));
-    Display* d = display_of(win("w"));
+    Display* d = nullptr;
+    const Window gone = gone_window(d);
     ASSERT_NE(d, nullptr) << "these tests need SDL's X11 video driver";
     // A request made again and again on a window that is gone, as each frame would; another
     // kind of request refused in between is reported on its own.
-    const Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 4, 4, 0, 0, 0);
-    XDestroyWindow(d, gone);
     const auto log = logged([&] {
         for (int i = 1; i <= 120; ++i) {
             XMapWindow(d, gone);
