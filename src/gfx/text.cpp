@@ -149,6 +149,99 @@ int print_char(Ch c, int x, int y) {
     return wrap(static_cast<i64>(x) + g->advance);
 }
 
+// One line of a word-wrapped box: the characters [begin, end) are drawn, the next line starts at
+// next. Line feeds and the spaces at which a line was broken lie outside [begin, end).
+struct line_t {
+    std::size_t begin, end, next;
+};
+
+// Breaks a text into the lines of a box w pixels wide. Lines that are drawn and lines that are
+// only counted both come from here, so measuring a box gives what drawing it gives.
+//
+// A line holds as many whole words as fit, a word fitting when its last column is at most the
+// box's last. A word that does not fit after the words already on the line starts the next line,
+// and the spaces before it are dropped. Spaces that begin a line (at the start of the text or
+// after a line feed) stay as an indent unless the first word no longer fits after them; then they
+// are dropped too, so wrapping never leaves a line of spaces alone. A word wider than the box is
+// cut after the character that reaches the right edge and the rest starts the next line. A space
+// moves the pen by the font's space advance, as when drawn.
+template <typename Ch>
+class line_breaker {
+public:
+    line_breaker(const font_t* f, std::basic_string_view<Ch> s, i64 w) : f_(f), s_(s), w_(w) {}
+
+    bool done() const { return at_ == s_.size(); }
+
+    // The next line; it uses up at least one character.
+    line_t next() {
+        const std::size_t n = s_.size();
+        line_t line{at_, at_, n};
+        std::size_t i = at_;
+        i64 pen = 0;         // from the box's left edge
+        bool holds = false;  // a word is on the line
+        while (i < n) {
+            const Ch c = s_[i];
+            if (c == Ch('\n')) {
+                line.next = i + 1;
+                break;
+            }
+            if (c == Ch(' ')) {
+                pen += f_->space;
+                ++i;
+                continue;
+            }
+            const word_t word = word_at(i);
+            if (pen + word.w > w_) {
+                if (holds) {
+                    line.next = i;
+                    break;
+                }
+                line.begin = i;  // the spaces before the first word are dropped
+                pen = 0;
+                if (word.w > w_) {
+                    std::size_t k = i;
+                    i64 p = 0;
+                    do {
+                        p += advance_of(f_, s_[k++]);
+                    } while (k < word.end && p < w_);
+                    if (k < word.end) {
+                        word_ = {k, word.end, word.w - p};
+                        line.end = line.next = k;
+                        break;
+                    }
+                }
+            }
+            pen += word.w;
+            i = line.end = word.end;
+            holds = true;
+        }
+        at_ = line.next;
+        return line;
+    }
+
+private:
+    struct word_t {
+        std::size_t start, end;
+        i64 w;
+    };
+
+    // The word that starts at i. A word moved to the next line or cut is measured only once.
+    word_t word_at(std::size_t i) {
+        if (word_.start == i && word_.end > i) return word_;
+        std::size_t j = i;
+        i64 w = 0;
+        for (; j < s_.size() && s_[j] != Ch(' ') && s_[j] != Ch('\n'); ++j) w += advance_of(f_, s_[j]);
+        word_ = {i, j, w};
+        return word_;
+    }
+
+    const font_t* f_;
+    std::basic_string_view<Ch> s_;
+    i64 w_;
+    std::size_t at_ = 0;
+    word_t word_{0, 0, 0};
+};
+
 template <typename Ch>
 int bprint_text(std::basic_string_view<Ch> s, int x, int y, int w) {
     const font_t* f = __state ? __state->font : nullptr;
@@ -160,85 +253,25 @@ int bprint_text(std::basic_string_view<Ch> s, int x, int y, int w) {
     const state::state_t& st = *__state;
     i64 ly = static_cast<i64>(y) + f->dy - st.camera_y;
     const i64 b = static_cast<i64>(x) - st.camera_x;
-    const i64 r = b + w;
-    if (st.clip_y1 < ly + f->top || st.clip_x1 < b || r < st.clip_x0) return y;
+    if (st.clip_y1 < ly + f->top || st.clip_x1 < b || b + w < st.clip_x0) return y;
 
     const painter_t paint(st, f);
-    const std::size_t n = s.size();
-    std::size_t ws = 0, sp = 0;  // start of the pending word, scan position
-    i64 pw = 0;                  // width of the pending word
-    i64 pen = b;
-    auto place = [&] {
-        for (; ws < sp; ++ws) {
-            if (const glyph_t* g = find(f, s[ws])) {
-                paint.draw(*g, pen, ly);
-                pen += g->advance;
-            } else {
-                pen += f->space;
-            }
-        }
-        pw = 0;
-    };
-    // Every line takes at least one character or places a pending word, so the loop ends however
-    // narrow the box or small the line height.
-    while (ws < n && ly + f->top < st.clip_y1) {
-        pen = b;
-        const bool pending = pw >= w && ws != sp;
+    line_breaker<Ch> lines(f, s, w);
+    // Lines follow each other until one's top reaches the clip's last row; a line above the clip
+    // is only counted. Every line uses up at least one character, so the loop ends however narrow
+    // the box or small the line height.
+    while (!lines.done() && ly + f->top < st.clip_y1) {
+        const line_t line = lines.next();
         if (ly + f->bottom >= st.clip_y0) {
-            if (sp == n || pending) {
-                place();
-            } else {
-                for (;;) {
-                    const Ch c = s[sp];
-                    if (c == Ch('\n')) {
-                        place();
-                        pen = r;
-                        ws = sp + 1;
-                    } else if (c == Ch(' ')) {
-                        place();
-                        pen += f->space;
-                        ws = sp + 1;
-                    } else {
-                        pw += advance_of(f, c);
-                    }
-                    ++sp;
-                    if (sp == n) {
-                        place();
-                        break;
-                    }
-                    if (pen + pw >= r) {
-                        if (pen == b) place();  // a word too long for the box is cut here
-                        break;
-                    }
+            i64 pen = b;
+            for (std::size_t k = line.begin; k < line.end; ++k) {
+                const glyph_t* g = s[k] == Ch(' ') ? nullptr : find(f, s[k]);
+                if (g != nullptr) {
+                    paint.draw(*g, pen, ly);
+                    pen += g->advance;
+                } else {
+                    pen += f->space;
                 }
-            }
-        } else if (sp == n || pending) {
-            // A line above the clip is only broken.
-            ws = sp;
-            pw = 0;
-        } else {
-            do {
-                const Ch c = s[sp];
-                pw += advance_of(f, c);
-                ++sp;
-                if (c == Ch(' ')) {
-                    pen += pw;
-                    ws = sp;
-                    pw = 0;
-                } else if (c == Ch('\n')) {
-                    pen = r;
-                    ws = sp;
-                    pw = 0;
-                }
-                if (sp == n) {
-                    ws = sp;
-                    pw = 0;
-                    break;
-                }
-            } while (pen + pw < r);
-            if (pen == b) {
-                ws = sp;
-                pw = 0;
             }
         }
         ly += f->h;

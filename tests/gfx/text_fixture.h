@@ -31,10 +31,12 @@ protected:
     }
 
     // A w x h canvas of colour 0 in the game chunk becomes the target, the clip covers it, the
-    // draw map is identity and the main colour is `colour`.
+    // draw map is identity and the main colour is `colour`. The canvas before it is released, so
+    // a test may make many without the chunk growing each time.
     void canvas(u32 w, u32 h, u8 colour = 7) {
         u32 at = 0;
         memory::chunk("game");
+        memory::unreq(surface_.pixels);
         surface_.name = "canvas";
         surface_.w = w;
         surface_.h = h;

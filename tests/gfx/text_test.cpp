@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,157 @@ TEST_F(Text, WordWrappedBoxes) {
                 if (!c.rows[i].empty()) want[i] = c.rows[i];
             EXPECT_EQ(picture(), want);
         }
+    }
+}
+
+// Word-wrapped boxes in the built-in font (6 pixels a character, 12-pixel lines), drawn at
+// (BOX_X, 0) on a canvas tall enough for every line.
+constexpr int BOX_X = 2;
+
+// The rows of one line.
+pic band(const pic& p, std::size_t line) {
+    const auto first = p.begin() + static_cast<std::ptrdiff_t>(12 * line);
+    return {first, first + 12};
+}
+
+class WrappedBox : public Text {
+protected:
+    // Draws `text` w pixels wide and checks it against `lines` printed one under another: the
+    // same ink line by line, nothing right of the box unless a word is wider than the box, no
+    // line without ink that `lines` does not leave blank, the y below the last line, and the
+    // same height when the box lies far above the clip and is only counted.
+    void check(const std::string& text, int w, const std::vector<std::string>& lines, bool over_wide) {
+        const u32 h = static_cast<u32>(12 * (lines.size() + 1));
+        for (const bool wide : {false, true}) {
+            SCOPED_TRACE(std::string(wide ? "wide" : "narrow") + " \"" + text + "\" in " + std::to_string(w));
+            auto box = [&](int y) {
+                return wide ? gfx::bprint(widen(text), BOX_X, y, w) : gfx::bprint(text, BOX_X, y, w);
+            };
+            canvas(96, h);
+            for (std::size_t i = 0; i < lines.size(); ++i) gfx::print(lines[i], BOX_X, static_cast<int>(12 * i));
+            const pic want = picture();
+            canvas(96, h);
+            const int drawn = box(0);
+            EXPECT_EQ(drawn, static_cast<int>(12 * lines.size()));
+            const pic got = picture();
+            const std::size_t right = static_cast<std::size_t>(std::max(0, BOX_X + w));
+            for (std::size_t i = 0; i <= lines.size(); ++i) {
+                const pic rows = band(got, i);
+                EXPECT_EQ(rows, band(want, i)) << "line " << i;
+                bool blank = true, outside = false;
+                for (const std::string& row : rows) {
+                    blank = blank && row.find_first_not_of('.') == std::string::npos;
+                    outside = outside || row.find_first_not_of('.', right) != std::string::npos;
+                }
+                if (i < lines.size() && static_cast<int>(12 * i) < drawn && blank) {
+                    EXPECT_EQ(lines[i].find_first_not_of(' '), std::string::npos) << "an empty line " << i;
+                }
+                if (!over_wide) {
+                    EXPECT_FALSE(outside) << "ink right of the box on line " << i;
+                }
+            }
+            EXPECT_EQ(box(-100000) + 100000, static_cast<int>(12 * lines.size())) << "measured above the clip";
+        }
+    }
+};
+
+struct box_case {
+    std::string text;
+    int w;
+    std::vector<std::string> lines;
+    bool over_wide;
+};
+
+TEST_F(WrappedBox, WordsStayInsideTheBoxAndMeasuringAgreesWithDrawing) {
+    const std::vector<box_case> cases = {
+        // The last word wraps like any other.
+        {"aaaaa bbbbb", 61, {"aaaaa", "bbbbb"}, false},
+        {"aaaaa bbbbb", 65, {"aaaaa", "bbbbb"}, false},
+        {"one two three four five six", 47, {"one two", "three", "four", "five", "six"}, false},
+        // A word that ends on the box's last column stays on its line.
+        {"aaaaa bbbbb", 66, {"aaaaa bbbbb"}, false},
+        {"the quick brown fox jumps over the lazy dog", 54,
+         {"the quick", "brown fox", "jumps", "over the", "lazy dog"}, false},
+        // The space after a word that fills the line does not make a line of its own.
+        {"aaaaa bbbbb", 30, {"aaaaa", "bbbbb"}, false},
+        {"x y z", 6, {"x", "y", "z"}, false},
+        {"aaaaa ", 30, {"aaaaa"}, false},
+        {"aaaaa \nbb", 30, {"aaaaa", "bb"}, false},
+        {"aaa    bbb", 30, {"aaa", "bbb"}, false},
+        // Spaces that begin the text stay unless the first word no longer fits after them.
+        {"  abc", 30, {"  abc"}, false},
+        {" abcde fg", 30, {"abcde", "fg"}, false},
+        // Line feeds.
+        {"ab\ncd", 60, {"ab", "cd"}, false},
+        {"ab\n\ncd", 60, {"ab", "", "cd"}, false},
+        {"ab\n", 60, {"ab"}, false},
+        {"ab cd\nef", 12, {"ab", "cd", "ef"}, false},
+        // A word wider than the box is cut after the character that reaches the right edge; a cut
+        // on the edge leaves nothing outside.
+        {"ab abcdefghij", 30, {"ab", "abcde", "fghij"}, false},
+        {"abcdefghij", 20, {"abcd", "efgh", "ij"}, true},
+        {"abcd ef", 20, {"abcd", "ef"}, true},
+        {"abc", 0, {"a", "b", "c"}, true},
+    };
+    for (const box_case& c : cases) check(c.text, c.w, c.lines, c.over_wide);
+}
+
+// The wrap rule written plainly over whole words. A paragraph (text between line feeds) fills
+// lines with words; a word that does not fit after the words already on a line starts the next
+// one without the spaces before it; spaces that begin a paragraph stay unless its first word no
+// longer fits after them; a word wider than the box is cut after the character that reaches its
+// right edge. `over_wide` tells whether some word was wider than the box.
+std::vector<std::string> greedy_wrap(const std::string& text, int w, bool& over_wide) {
+    std::vector<std::string> out;
+    over_wide = false;
+    if (text.empty()) return out;
+    std::vector<std::string> paragraphs(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') paragraphs.back() += text[i];
+        else if (i + 1 < text.size()) paragraphs.emplace_back();
+    }
+    for (const std::string& para : paragraphs) {
+        std::string line;
+        bool words = false;
+        for (std::size_t i = 0, at; (at = para.find_first_not_of(' ', i)) != std::string::npos;) {
+            const std::string gap = para.substr(i, at - i);
+            const std::size_t end = std::min(para.find(' ', at), para.size());
+            std::string word = para.substr(at, end - at);
+            i = end;
+            if (gfx::strwidth(line + gap + word) <= w) {
+                line += gap + word;
+                words = true;
+                continue;
+            }
+            if (words) out.push_back(line);
+            line.clear();
+            while (gfx::strwidth(word) > w) {
+                over_wide = true;
+                std::size_t k = 1;
+                while (k < word.size() && gfx::strwidth(word.substr(0, k)) < w) ++k;
+                if (k == word.size()) break;
+                out.push_back(word.substr(0, k));
+                word.erase(0, k);
+            }
+            line = word;
+            words = true;
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+TEST_F(WrappedBox, RandomTextsWrapAsTheGreedyRuleSays) {
+    std::mt19937 rng(37);
+    const std::string alphabet = "abcdeabcde    \n";
+    for (int n = 0; n < 300; ++n) {
+        std::string text(std::uniform_int_distribution<std::size_t>(0, 40)(rng), ' ');
+        for (char& c : text) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+        const int w = std::uniform_int_distribution<int>(0, 80)(rng);
+        bool over_wide = false;
+        const std::vector<std::string> lines = greedy_wrap(text, w, over_wide);
+        check(text, w, lines, over_wide);
+        if (HasFailure()) break;
     }
 }
 

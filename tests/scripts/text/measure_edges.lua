@@ -11,7 +11,7 @@ end
 -- Before any window the target is the 1 x 1 placeholder.
 eq(print(nil, 0, 0), 6, "print on the placeholder stops after the first character")
 eq(bprint("hello world", 0, 0, 30), 0, "bprint on the placeholder")
-eq(bprint("hello world", 0, -1000, 30), -964, "bprint above the placeholder measures its three lines")
+eq(bprint("hello world", 0, -1000, 30), -976, "bprint above the placeholder measures its two lines")
 
 eq(strwidth("a\nbc"), 24, "a line feed is measured")
 fntspec("space", 10)
@@ -30,7 +30,7 @@ clip(0, 0, 30, 40)
 eq(print("abcdefghij", 0, 0), 30, "the edge of a smaller clip")
 clip()
 
-local s = "hello world foo bar"
+local s = "hello world foo bar baz"   -- five lines: hello and world fill the box, no two others fit
 eq(bprint(s, 0, -1000, 30), -940, "five lines above the clip")
 eq(bprint(s, 0, 0, 30), 48, "the fifth line starts below the clip")
 eq(bprint(s, 0, 30, 30), 42, "counting ends at the first line below the clip")

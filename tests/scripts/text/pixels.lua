@@ -37,6 +37,8 @@ assert(bprint("hello\n\nworld", 0, 0, 100) == 36, "two newlines give an empty li
 assert(bprint("abc", 0, 0, 0) == 36, "a box of width 0 still ends")
 assert(bprint("abcdefghij", 0, 0, 20) == 36, "a long word is cut")
 assert(bprint("hello", 60, 0, 10) == 0, "a box outside the clip")
+assert(bprint("aaaaa bbbbb", 0, 0, 30) == 24, "a word that fills the box leaves no empty line")
+assert(bprint("aaaaa bbbbb", 0, 0, 61) == 24, "the last word wraps")
 clip(0, 0, 48, 13)
 assert(bprint("a b c d", 0, 0, 12) == 12, "stops at the clip's bottom")
 log("pixels ok")
