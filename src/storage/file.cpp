@@ -189,11 +189,10 @@ bool may_replace_any() {
     return (caps[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
 }
 
-// Whether the rename over the file `target` in the folder `dir` would be refused by the folder's
-// sticky bit: there only the file's owner, the folder's owner or a process with CAP_FOWNER may
-// replace a file.
-bool owner_only(int dir, const struct stat& target) {
-    const uid_t me = ::geteuid();
+// Whether the rename over the file `target` in the folder `dir` by the effective user `me` would be
+// refused by the folder's sticky bit: there only the file's owner, the folder's owner or a process
+// with CAP_FOWNER may replace a file.
+bool owner_only(int dir, const struct stat& target, uid_t me) {
     if (target.st_uid == me) return false;
     struct stat folder {};
     if (::fstat(dir, &folder) != 0 || (folder.st_mode & S_ISVTX) == 0 || folder.st_uid == me) return false;
@@ -308,14 +307,15 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err) {
     // A file the process may not write is refused, as opening it would be, although the folder
     // would let it be replaced. Opening checks the effective ids; where they are the real ones,
     // the plain check is the same and needs no newer system call.
-    const int as_opened = ::geteuid() == ::getuid() && ::getegid() == ::getgid() ? 0 : AT_EACCESS;
+    const uid_t euid = ::geteuid();
+    const int as_opened = euid == ::getuid() && ::getegid() == ::getgid() ? 0 : AT_EACCESS;
     if (exists && ::faccessat(dir.fd, base.c_str(), W_OK, as_opened) != 0) {
         err = errno;
         return io_e::open_failed;
     }
 
     // The folder would refuse the rename: nothing is made, and the report says why.
-    if (exists && owner_only(dir.fd, st)) {
+    if (exists && owner_only(dir.fd, st, euid)) {
         err = EPERM;
         return io_e::owner_only;
     }
