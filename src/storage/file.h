@@ -82,16 +82,15 @@ io_e _read_whole(const std::string& path, std::string& out, int& err);
 // temporary files that interrupted writes left behind are removed, never a link. Several
 // processes may write one file at once: each replaces it whole, the last rename wins.
 // The new file keeps the old one's permission bits (a new one gets 0666 less the umask), and its
-// owner and group as far as the process may give them (root both; another user a group it
-// belongs to). A file the process may not write is refused (EACCES), as opening it would be; so
-// is another user's file in a sticky folder that is not the process's own (owner_only), which
-// only its owner may replace there. When all 16 temporary names are held by live writes of the
-// file, the write waits for one to end, for at most 10 seconds of pauses (then slots_busy). Links
-// are followed from their own folder, at most 40 (then ELOOP), and the file they reach is
-// written; a target that is not a regular file (a device, a pipe) is written in place, opened
-// without waiting for a reader (a pipe without one fails with ENXIO). open_failed when the target
-// is refused or the temporary file cannot be made (or the target is a folder), write_failed for
-// any later step.
+// owner and group as far as the process may give them (root both; another user a group it belongs
+// to). A file the process may not write is refused (EACCES), as opening it would be; so is another
+// user's file in a sticky folder that is not the process's own (owner_only), which only its owner
+// (or root) may replace there. When all 16 temporary names are held by live writes of the file,
+// the write waits for one to end, for at most 10 seconds of pauses (then slots_busy). Links are
+// followed from their own folder, at most 40 (then ELOOP), and the file they reach is written; a
+// target that is not a regular file (a device, a pipe) is written in place, opened without waiting
+// for a reader (a pipe without one fails with ENXIO). open_failed when the target is refused or
+// the temporary file cannot be made (or the target is a folder), write_failed for any later step.
 io_e _write_whole(const std::string& path, std::string_view bytes, int& err);
 
 }  // namespace bramo::file

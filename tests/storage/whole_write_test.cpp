@@ -1,6 +1,7 @@
 // Whole-file writes: a kill, a full disk or a second writer at any moment leaves the old file or a
 // whole new one, never a part of it; names, rights, pipes and links as a plain write takes them;
-// the file's mode and the leftovers of interrupted writes.
+// the file's mode, owner and group; more writers than temporary names; the leftovers of
+// interrupted writes.
 #include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -247,22 +248,19 @@ TEST_F(WholeWrite, AWriteBeyondTheSlotsWaitsForOneAndAfterTheBoundFailsSayingWhy
         held.push_back(-1);
         ASSERT_TRUE(hold_slot(slots.size() - 1)) << slots.back();
     }
-    // One of them ends while the writer waits: its file is renamed away and its lock let go.
+    // One of them is killed while the writer waits: its lock goes, its file stays behind, and
+    // the writer's next round cleans it up and takes the slot.
     int pauses = 0;
     {
         io_faults::scope wait(io_faults::mode::hook_for_pauses, [&] {
-            if (pauses++ > 0) return;
-            ::rename(slots[7].c_str(), "ended.dat");
-            ::close(held[7]);
+            if (pauses++ == 0) ::close(held[7]);
         });
         EXPECT_EQ(logged([] { file::file("save.dat", "new"); }), "  . Successfully wrote 'save.dat'.\n");
     }
     EXPECT_EQ(pauses, 1);
     EXPECT_EQ(test::read_file("save.dat"), "new");
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (i == 7) continue;
-        EXPECT_TRUE(fs::exists(slots[i])) << "a live write's file was taken: " << slots[i];
-    }
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        EXPECT_EQ(fs::exists(slots[i]), i != 7) << slots[i];
 
     // None ends: the write gives up, says why, and keeps the old file.
     ASSERT_TRUE(hold_slot(7));
