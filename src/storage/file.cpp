@@ -1,7 +1,9 @@
 // Whole-file and folder operations on top of the path resolver.
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -92,6 +95,13 @@ namespace {
 constexpr std::string_view tmp_mark = ".bramo-tmp-";
 constexpr unsigned tmp_slots = 16;
 constexpr std::size_t tmp_tail = tmp_mark.size() + 8 + 2;
+// When every slot is held by a live write, the writer pauses and tries again: pauses of 1 ms,
+// doubling up to 16 ms, as long as their sum stays within 10 seconds. A live write ends within
+// its own write time; a slot held longer belongs to a stopped process or to another user's
+// left-over that this one may not remove.
+constexpr long first_pause_ms = 1;
+constexpr long longest_pause_ms = 16;
+constexpr long slot_wait_ms = 10000;
 // As many links as the system follows when it opens a path.
 constexpr int link_hops = 40;
 
@@ -162,14 +172,46 @@ std::string tmp_stem(int dir, std::string_view base) {
     return stem;
 }
 
-// Takes the exclusive lock of a temporary file just made, which it holds until it is renamed. A
-// clean-up may have taken it between the creation and the lock: false when a clean-up holds it or
-// has removed it; the caller then makes another. A file system without locks has no clean-up that
-// could take it.
-bool hold(int fd) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
-    struct stat st {};
+// Takes the exclusive lock of a temporary file just made, which it holds until it is renamed, and
+// reads the file's status into `st`. A clean-up may have taken it between the creation and the
+// lock: false when a clean-up holds it or has removed it; the caller then makes another. A file
+// system without locks has no clean-up that could take it.
+bool hold(int fd, struct stat& st) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
     return ::fstat(fd, &st) == 0 && st.st_nlink > 0;
+}
+
+// Whether the process may replace and remove other users' files in a sticky folder (CAP_FOWNER).
+bool may_replace_any() {
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &head, caps) != 0) return ::geteuid() == 0;
+    return (caps[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+}
+
+// Whether the rename over the file `target` in the folder `dir` by the effective user `me` would be
+// refused by the folder's sticky bit: there only the file's owner, the folder's owner or a process
+// with CAP_FOWNER may replace a file.
+bool owner_only(int dir, const struct stat& target, uid_t me) {
+    if (target.st_uid == me) return false;
+    struct stat folder {};
+    if (::fstat(dir, &folder) != 0 || (folder.st_mode & S_ISVTX) == 0 || folder.st_uid == me) return false;
+    return !may_replace_any();
+}
+
+// Gives the temporary file `fd` (now `made`) the owner and group of the file it replaces, as far
+// as the process may: root gives both, another user only a group it belongs to. A file system that
+// allows neither keeps the new file's own; the content is written all the same.
+void keep_owner(int fd, const struct stat& made, const struct stat& target) {
+    if (made.st_uid == target.st_uid && made.st_gid == target.st_gid) return;
+    if (::fchown(fd, target.st_uid, target.st_gid) == 0 || errno != EPERM) return;
+    if (made.st_gid != target.st_gid) ::fchown(fd, static_cast<uid_t>(-1), target.st_gid);
+}
+
+// One pause of the wait for a slot, in milliseconds.
+void pause_ms(long ms) {
+    const timespec t{ms / 1000, (ms % 1000) * 1000000};
+    ::nanosleep(&t, nullptr);
 }
 
 // Removes the temporary file `name` in `dir` when it is a left-over: a regular file (never a
@@ -265,36 +307,52 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err) {
     // A file the process may not write is refused, as opening it would be, although the folder
     // would let it be replaced. Opening checks the effective ids; where they are the real ones,
     // the plain check is the same and needs no newer system call.
-    const int as_opened = ::geteuid() == ::getuid() && ::getegid() == ::getgid() ? 0 : AT_EACCESS;
+    const uid_t euid = ::geteuid();
+    const int as_opened = euid == ::getuid() && ::getegid() == ::getgid() ? 0 : AT_EACCESS;
     if (exists && ::faccessat(dir.fd, base.c_str(), W_OK, as_opened) != 0) {
         err = errno;
         return io_e::open_failed;
     }
 
+    // The folder would refuse the rename: nothing is made, and the report says why.
+    if (exists && owner_only(dir.fd, st, euid)) {
+        err = EPERM;
+        return io_e::owner_only;
+    }
+
     // Left-overs of writes of this file that were interrupted go first; a live write's file stays.
+    // Then the first free slot. A slot is taken while another process writes the same file, and a
+    // file just made can be lost to that process's clean-up before it is locked: then the next
+    // slot is tried, going round twice. When every slot stays taken, the writer pauses and starts
+    // again from the clean-up, which also takes the left-overs of writes that ended meanwhile.
     const std::string stem = tmp_stem(dir.fd, base);
     static constexpr char hex[] = "0123456789abcdef";
-    for (unsigned s = 0; s < tmp_slots; ++s) remove_leftover(dir.fd, stem + hex[s]);
-    // The first free slot. A slot is taken while another process writes the same file, and a
-    // file just made can be lost to that process's clean-up before it is locked: then the next
-    // slot is tried, going round twice.
     fd_guard f;
     std::string tmp;
-    for (unsigned attempt = 0; f.fd < 0; ++attempt) {
-        if (attempt == 2 * tmp_slots) {
-            err = EEXIST;
-            return io_e::open_failed;
+    struct stat made {};
+    for (long waited = 0, pause = first_pause_ms;; waited += pause, pause = std::min(2 * pause, longest_pause_ms)) {
+        for (unsigned s = 0; s < tmp_slots; ++s) remove_leftover(dir.fd, stem + hex[s]);
+        for (unsigned attempt = 0; f.fd < 0 && attempt < 2 * tmp_slots; ++attempt) {
+            tmp = stem + hex[attempt % tmp_slots];
+            // A new file gets the mode a plain create gives; a replaced one keeps its own, set below.
+            f.fd = ::openat(dir.fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+            if (f.fd < 0) {
+                if (errno == EEXIST) continue;
+                err = errno;
+                return io_e::open_failed;
+            }
+            if (!hold(f.fd, made)) f.close();
         }
-        tmp = stem + hex[attempt % tmp_slots];
-        // A new file gets the mode a plain create gives; a replaced one keeps its own, set below.
-        f.fd = ::openat(dir.fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
-        if (f.fd < 0) {
-            if (errno == EEXIST) continue;
-            err = errno;
-            return io_e::open_failed;
+        if (f.fd >= 0) break;
+        if (waited + pause > slot_wait_ms) {
+            err = EBUSY;
+            return io_e::slots_busy;
         }
-        if (!hold(f.fd)) f.close();
+        pause_ms(pause);
     }
+    // Before the content, so that a kill leaves a left-over the target's owner may remove; before
+    // the mode, which a change of owner may strip of its set-id bits.
+    if (exists) keep_owner(f.fd, made, st);
     // The lock belongs to the open file, so a second descriptor keeps it past the checked close
     // until the rename is done.
     fd_guard lock{::fcntl(f.fd, F_DUPFD_CLOEXEC, 0)};
@@ -322,7 +380,14 @@ bool file(const std::string& name, const std::string& content) {
         debug::log("Successfully wrote '" + name + "'.");
         return true;
     }
-    if (r == io_e::open_failed) {
+    if (r == io_e::owner_only) {
+        debug::r_log("Could not create file '" + name +
+                     "': it belongs to another user, and in this folder only its owner may replace it.");
+    } else if (r == io_e::slots_busy) {
+        debug::r_log("Could not create file '" + name + "': other saves of this file held all " +
+                     std::to_string(tmp_slots) + " of its temporary names for " +
+                     std::to_string(slot_wait_ms / 1000) + " seconds.");
+    } else if (r == io_e::open_failed) {
         debug::r_log("Could not create file '" + name + "': " + sys_text(err) + ".");
     } else {
         debug::r_log("Could not write file '" + name + "': " + sys_text(err) + ".");

@@ -1,8 +1,10 @@
 // Whole-file writes: a kill, a full disk or a second writer at any moment leaves the old file or a
 // whole new one, never a part of it; names, rights, pipes and links as a plain write takes them;
-// the file's mode and the leftovers of interrupted writes.
+// the file's mode, owner and group; more writers than temporary names; the leftovers of
+// interrupted writes.
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -179,46 +181,102 @@ TEST_F(WholeWrite, ModeLinksAndHardLinks) {
     EXPECT_EQ(test::read_file("twin.dat"), "via link");
 }
 
-TEST_F(WholeWrite, TwoProcessesSavingOneFileEachReplaceItWhole) {
+TEST_F(WholeWrite, ProcessesSavingOneFileEachReplaceItWhole) {
+    // Two writers, and more writers than the 16 temporary names: writers beyond those wait for
+    // one to end rather than fail.
+    struct Case {
+        unsigned writers, saves;
+    };
     const std::string first(3000, 'o');
-    put("save.dat", first);
-    const std::string contents[] = {std::string(65536, 'a'), std::string(100, 'b')};
-    std::vector<pid_t> savers;
-    std::fflush(stdout);
-    for (const std::string& c : contents) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            for (int i = 0; i < 200; ++i)
-                if (!file::file("save.dat", c)) _exit(1);
-            _exit(0);
-        }
-        savers.push_back(pid);
-    }
-    // Every read while both save is one of the whole contents.
-    int reads = 0;
-    std::string bad;
-    for (int done = 0; done < 2;) {
-        const std::string bytes = test::read_file("save.dat");
-        if (bytes != first && bytes != contents[0] && bytes != contents[1] && bad.empty())
-            bad = std::to_string(bytes.size()) + " bytes";
-        ++reads;
-        done = 0;
-        for (pid_t& pid : savers) {
-            int status = 0;
-            if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
-                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
-                pid = 0;
+    for (const Case c : {Case{2, 200}, Case{20, 100}}) {
+        SCOPED_TRACE(std::to_string(c.writers) + " writers");
+        put("save.dat", first);
+        std::vector<pid_t> savers;
+        std::fflush(stdout);
+        for (unsigned k = 0; k < c.writers; ++k) {
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                const int null = ::open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                const std::string content = save_content(k);
+                for (unsigned i = 0; i < c.saves; ++i)
+                    if (!file::file("save.dat", content)) _exit(1);
+                _exit(0);
             }
-            done += pid == 0;
+            savers.push_back(pid);
         }
+        // Every read while they save is one of the whole contents.
+        int reads = 0;
+        std::string bad;
+        for (unsigned done = 0; done < c.writers;) {
+            const std::string bytes = test::read_file("save.dat");
+            if (bytes != first && (which_save(bytes) < 0 || which_save(bytes) >= c.writers) && bad.empty())
+                bad = std::to_string(bytes.size()) + " bytes";
+            ++reads;
+            done = 0;
+            for (pid_t& pid : savers) {
+                int status = 0;
+                if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+                    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+                    pid = 0;
+                }
+                done += pid == 0;
+            }
+        }
+        EXPECT_EQ(bad, "") << "of " << reads << " reads";
+        const long long last = which_save(test::read_file("save.dat"));
+        EXPECT_TRUE(last >= 0 && last < c.writers) << last;
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
     }
-    EXPECT_EQ(bad, "") << "of " << reads << " reads";
-    const std::string last = test::read_file("save.dat");
-    EXPECT_TRUE(last == contents[0] || last == contents[1]);
-    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(WholeWrite, AWriteBeyondTheSlotsWaitsForOneAndAfterTheBoundFailsSayingWhy) {
+    // Sixteen live writes, as far as the writer can tell: each slot's file is held locked.
+    put("save.dat", "old");
+    const std::string made = make_leftover("save.dat");
+    ASSERT_NE(made, "");
+    fs::remove(made);
+    std::vector<std::string> slots;
+    std::vector<int> held;
+    const auto hold_slot = [&](std::size_t i) {
+        held[i] = ::open(slots[i].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return held[i] >= 0 && ::flock(held[i], LOCK_EX) == 0;
+    };
+    for (const char slot : std::string("0123456789abcdef")) {
+        slots.push_back(made.substr(0, made.size() - 1) + slot);
+        held.push_back(-1);
+        ASSERT_TRUE(hold_slot(slots.size() - 1)) << slots.back();
+    }
+    // One of them is killed while the writer waits: its lock goes, its file stays behind, and
+    // the writer's next round cleans it up and takes the slot.
+    int pauses = 0;
+    {
+        io_faults::scope wait(io_faults::mode::hook_for_pauses, [&] {
+            if (pauses++ == 0) ::close(held[7]);
+        });
+        EXPECT_EQ(logged([] { file::file("save.dat", "new"); }), "  . Successfully wrote 'save.dat'.\n");
+    }
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(test::read_file("save.dat"), "new");
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        EXPECT_EQ(fs::exists(slots[i]), i != 7) << slots[i];
+
+    // None ends: the write gives up, says why, and keeps the old file.
+    ASSERT_TRUE(hold_slot(7));
+    pauses = 0;
+    {
+        io_faults::scope wait(io_faults::mode::hook_for_pauses, [&] { ++pauses; });
+        EXPECT_EQ(logged([] { file::file("save.dat", "lost"); }),
+                  "ERR Could not create file 'save.dat': other saves of this file held all 16 of its temporary "
+                  "names for 10 seconds.\n");
+    }
+    EXPECT_GT(pauses, 0);
+    EXPECT_EQ(test::read_file("save.dat"), "new");
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        EXPECT_TRUE(fs::exists(slots[i])) << slots[i];
+        ::close(held[i]);
+    }
 }
 
 TEST_F(WholeWrite, EveryNameAPlainWriteTakesIsWrittenAndItsLeftoversGo) {
@@ -251,35 +309,127 @@ TEST_F(WholeWrite, EveryNameAPlainWriteTakesIsWrittenAndItsLeftoversGo) {
     }
 }
 
-TEST_F(WholeWrite, AFileTheUserMayNotWriteIsRefusedAndKept) {
-    // A folder anyone may write, holding a read-only file and a writable one.
-    fs::create_directory("shared");
-    fs::permissions("shared", fs::perms::all);
-    put("shared/kept.dat", "read only");
-    fs::permissions("shared/kept.dat", fs::perms(0444));
-    put("shared/open.dat", "writable");
-    fs::permissions("shared/open.dat", fs::perms(0666));
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // As a user other than root: where the test runs as root, as "nobody".
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
-        int err = 0;
-        if (file::_write_whole("shared/kept.dat", "replaced", err) != file::io_e::open_failed) _exit(1);
-        if (err != EACCES) _exit(2);
-        if (file::_write_whole("shared/open.dat", "replaced", err) != file::io_e::ok) _exit(3);
-        _exit(0);
+TEST_F(WholeWrite, AFileTheUserMayNotReplaceIsRefusedBeforeAnythingIsMade) {
+    // The writer is a user other than root: where the test runs as root, "nobody". Files of
+    // "another user" are the test's own, so those cases need root; so does the sticky folder of a
+    // third user.
+    const bool root = geteuid() == 0;
+    const uid_t me = geteuid(), writer = root ? 65534 : me, third = root ? 1234 : me;
+    struct Case {
+        const char* name;
+        mode_t folder_mode;
+        uid_t folder_owner;
+        mode_t mode;
+        uid_t owner;
+        bool two_users;   // needs a file or folder of a user other than the writer
+        std::string log;  // after "Could not create file '<name>': ", or empty when written
+    };
+    const std::string not_owner = "it belongs to another user, and in this folder only its owner may replace it.";
+    const Case cases[] = {
+        {"shared/kept.dat", 0777, me, 0444, me, false, "Permission denied."},
+        {"shared/open.dat", 0777, me, 0666, me, false, ""},
+        {"sticky/theirs.dat", 01777, third, 0666, me, true, not_owner},
+        {"sticky/mine.dat", 01777, third, 0644, writer, false, ""},
+        {"own/theirs.dat", 01777, writer, 0666, me, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.two_users && !root) continue;
+        const fs::path folder = fs::path(c.name).parent_path();
+        put(c.name, "old");
+        ASSERT_EQ(::chown(folder.c_str(), c.folder_owner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+        ASSERT_EQ(::chown(c.name, c.owner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(c.name, c.mode), 0);
+        const std::string want = c.log.empty() ? "  . Successfully wrote '" + std::string(c.name) + "'.\n"
+                                               : "ERR Could not create file '" + std::string(c.name) + "': " + c.log + "\n";
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(writer) != 0)) _exit(10);
+            io_faults::scope record(io_faults::mode::record);
+            const std::string got = logged([&] { file::file(c.name, "replaced"); });
+            if (got != want) {
+                std::fprintf(stderr, "logged: %s", got.c_str());
+                _exit(1);
+            }
+            const auto ev = io_faults::events();
+            const bool made = std::any_of(ev.begin(), ev.end(), [](const io_faults::event& e) { return e.what == 'c'; });
+            _exit(made == c.log.empty() ? 0 : 2);
+        }
+        EXPECT_EQ(wait_status(pid), 0) << "1: another log line, 2: a temporary file was made or not";
+        EXPECT_EQ(test::read_file(c.name), c.log.empty() ? "replaced" : "old");
+        if (!c.log.empty()) {
+            EXPECT_EQ(fs::status(c.name).permissions(), fs::perms(c.mode));
+        }
+        EXPECT_EQ(leftovers(folder), std::vector<std::string>{});
     }
-    EXPECT_EQ(wait_status(pid), 0);
-    EXPECT_EQ(test::read_file("shared/kept.dat"), "read only");
-    EXPECT_EQ(fs::status("shared/kept.dat").permissions(), fs::perms(0444));
-    EXPECT_EQ(test::read_file("shared/open.dat"), "replaced");
-    EXPECT_EQ(leftovers("shared"), std::vector<std::string>{});
-    // The file() message is that of a plain write; root keeps its right to write any file.
-    if (geteuid() == 0) {
-        EXPECT_EQ(logged([] { file::file("shared/kept.dat", "by root"); }), "  . Successfully wrote 'shared/kept.dat'.\n");
-        EXPECT_EQ(test::read_file("shared/kept.dat"), "by root");
+    // Root may write any file, and replace any in a sticky folder of someone else; the owner stays.
+    if (root) {
+        for (const char* name : {"shared/kept.dat", "sticky/mine.dat"}) {
+            EXPECT_EQ(logged([&] { file::file(name, "by root"); }), "  . Successfully wrote '" + std::string(name) + "'.\n");
+            EXPECT_EQ(test::read_file(name), "by root");
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat("sticky/mine.dat", &st), 0);
+        EXPECT_EQ(st.st_uid, writer);
+    }
+}
+
+TEST_F(WholeWrite, TheOwnerAndGroupStayAsFarAsTheWriterMayGiveThem) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of other users need root";
+    // Root writes, or "nobody" (65534), who belongs to its own group and to `member`.
+    constexpr uid_t nobody = 65534, other = 1234;
+    constexpr gid_t nogroup = 65534, member = 4321, foreign = 5678;
+    struct Case {
+        const char* what;
+        uid_t writer;
+        mode_t folder_mode;
+        gid_t folder_group;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        uid_t want_owner;
+        gid_t want_group;
+    };
+    const Case cases[] = {
+        {"root writes a player's file", 0, 0755, 0, nobody, nogroup, 0640, nobody, nogroup},
+        {"root keeps the set-id bits the new owner's change strips", 0, 0755, 0, other, foreign, 06770, other, foreign},
+        {"root keeps a file's own group in a setgid folder", 0, 02775, member, 0, foreign, 0644, 0, foreign},
+        {"a user keeps a group it belongs to", nobody, 0777, 0, nobody, member, 0664, nobody, member},
+        {"a user keeps the group of another user's file, not its owner", nobody, 0777, 0, other, member, 0666, nobody, member},
+        {"a user may not give a group it is not in", nobody, 0777, 0, nobody, foreign, 0664, nobody, nogroup},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // (Appended, not joined with +, which GCC 12 -O3 takes for an overlapping copy.)
+        std::string folder("c");
+        folder += std::to_string(n++);
+        const std::string name = folder + "/save.dat";
+        fs::create_directory(folder);
+        ASSERT_EQ(::chown(folder.c_str(), 0, c.folder_group), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+        put(name, "old");
+        ASSERT_EQ(::chown(name.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(name.c_str(), c.mode), 0);
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const gid_t groups[] = {member};
+            if (c.writer != 0 && (setgroups(1, groups) != 0 || setgid(nogroup) != 0 || setuid(c.writer) != 0)) _exit(10);
+            int err = 0;
+            _exit(file::_write_whole(name, "new", err) == file::io_e::ok ? 0 : 1);
+        }
+        ASSERT_EQ(wait_status(pid), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(test::read_file(name), "new");
+        EXPECT_EQ(st.st_uid, c.want_owner);
+        EXPECT_EQ(st.st_gid, c.want_group);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
     }
 }
 
@@ -393,6 +543,49 @@ TEST_F(WholeWrite, TheCleanUpTakesOnlyLeftoversOfTheFileItWrites) {
     EXPECT_EQ(test::read_file("victim.dat"), "victim");
     for (const std::string& n : users) EXPECT_EQ(test::read_file(n), "user's") << n;
     EXPECT_EQ(test::read_file("save.dat"), "new");
+
+    // A left-over in every one of the 16 slots: all go.
+    put("all.dat", "old");
+    const std::string one = make_leftover("all.dat");
+    ASSERT_NE(one, "");
+    for (const char slot : std::string("0123456789abcdef")) put(one.substr(0, one.size() - 1) + slot, "left over");
+    EXPECT_EQ(logged([] { file::file("all.dat", "new"); }), "  . Successfully wrote 'all.dat'.\n");
+    std::vector<std::string> left = leftovers();
+    left.erase(std::remove_if(left.begin(), left.end(), [](const std::string& n) { return n.rfind("all.dat", 0) != 0; }),
+               left.end());
+    EXPECT_EQ(left, std::vector<std::string>{});
+}
+
+TEST_F(WholeWrite, TheCleanUpNeverTakesALiveWritesFile) {
+    // A second write of the file runs inside the first one's rename: the first still holds its
+    // temporary file locked, so the second's clean-up leaves it, and both succeed.
+    put("save.dat", "old");
+    {
+        io_faults::scope second(io_faults::mode::hook_at_tmp_rename, [] { file::file("save.dat", "second"); });
+        EXPECT_EQ(logged([] { file::file("save.dat", "first"); }),
+                  "  . Successfully wrote 'save.dat'.\n  . Successfully wrote 'save.dat'.\n");
+    }
+    EXPECT_EQ(test::read_file("save.dat"), "first");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+
+    // Between the clean-up's lock of a left-over and its removal, another write puts its own
+    // locked file under that name: the new file is not the one that was locked, so it stays.
+    const std::string left = make_leftover("save.dat");
+    ASSERT_NE(left, "");
+    int live = -1;
+    {
+        io_faults::scope swap(io_faults::mode::hook_at_leftover_lock, [&] {
+            live = ::open("live.tmp", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (live < 0 || ::write(live, "live", 4) != 4 || ::flock(live, LOCK_EX) != 0 ||
+                ::rename("live.tmp", left.c_str()) != 0)
+                ADD_FAILURE() << "the live file could not be made";
+        });
+        EXPECT_EQ(logged([] { file::file("save.dat", "new"); }), "  . Successfully wrote 'save.dat'.\n");
+    }
+    ASSERT_GE(live, 0) << "the clean-up did not lock the left-over";
+    EXPECT_EQ(test::read_file(left), "live");
+    EXPECT_EQ(test::read_file("save.dat"), "new");
+    ::close(live);
 }
 
 TEST_F(WholeWrite, TheTemporaryFileIsSyncedBeforeItsRenameAndAFailedCloseKeepsTheOldFile) {

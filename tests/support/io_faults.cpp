@@ -1,4 +1,5 @@
-// The system calls that io_faults.h replaces (and openat, which notes the temporary files made).
+// The system calls that io_faults.h replaces (and openat, which notes the temporary files made and
+// opened).
 // They reach the system's own through dlsym(RTLD_NEXT), which also finds the sanitizers' versions
 // where those exist.
 #include "support/io_faults.h"
@@ -6,18 +7,26 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdarg>
 #include <cstring>
+#include <functional>
+#include <thread>
+#include <utility>
 
 namespace bramo::test::io_faults {
 
 namespace {
 
 std::atomic<mode> current{mode::off};
+std::function<void()> hook;
+// The thread that switched the fault on: only its pauses are the writer's.
+std::thread::id hook_thread;
 constexpr int max_events = 64;
 event recorded[max_events];
 std::atomic<int> count{0};
@@ -34,10 +43,14 @@ using fsync_t = int (*)(int);
 using openat_t = int (*)(int, const char*, int, ...);
 using close_t = int (*)(int);
 using renameat_t = int (*)(int, const char*, int, const char*);
+using flock_t = int (*)(int, int);
+using nanosleep_t = int (*)(const timespec*, timespec*);
 std::atomic<fsync_t> real_fsync{nullptr};
 std::atomic<openat_t> real_openat{nullptr};
 std::atomic<close_t> real_close{nullptr};
 std::atomic<renameat_t> real_renameat{nullptr};
+std::atomic<flock_t> real_flock{nullptr};
+std::atomic<nanosleep_t> real_nanosleep{nullptr};
 
 // Also right for a call that comes before the lookup below, from another library's constructor.
 template <typename F>
@@ -55,15 +68,26 @@ __attribute__((constructor(101))) void look_up_the_system_functions() {
     real(real_openat, "openat");
     real(real_close, "close");
     real(real_renameat, "renameat");
+    real(real_flock, "flock");
+    real(real_nanosleep, "nanosleep");
 }
 
 bool tmp_name(const char* s) { return std::strstr(s, ".bramo-tmp-") != nullptr; }
 
-// The descriptors that are open temporary files of the writer, noted when they are made.
+// The descriptors that are open temporary files of the writer, noted when they are opened:
+// made by a write, or opened as they were (by a clean-up).
+enum class kind : char { other, made, opened };
 constexpr int max_fds = 4096;
-std::atomic<bool> tmp_fds[max_fds];
+std::atomic<kind> tmp_fds[max_fds];
 
-bool tmp_fd(int fd) { return fd >= 0 && fd < max_fds && tmp_fds[fd].load(); }
+kind fd_kind(int fd) { return fd >= 0 && fd < max_fds ? tmp_fds[fd].load() : kind::other; }
+bool tmp_fd(int fd) { return fd_kind(fd) == kind::made; }
+
+// Runs the hook of a one-time fault `m` when it is on; the calls it makes pass through.
+void run_once(mode m) {
+    mode expected = m;
+    if (current.compare_exchange_strong(expected, mode::off) && hook) hook();
+}
 
 void note(char what, ino_t ino, bool tmp) {
     const int i = count.fetch_add(1);
@@ -72,11 +96,16 @@ void note(char what, ino_t ino, bool tmp) {
 
 }  // namespace
 
-scope::scope(mode m) {
+scope::scope(mode m, std::function<void()> h) {
     count = 0;
+    hook = std::move(h);
+    hook_thread = std::this_thread::get_id();
     current = m;
 }
-scope::~scope() { current = mode::off; }
+scope::~scope() {
+    current = mode::off;
+    hook = nullptr;
+}
 
 std::vector<event> events() {
     const int n = count.load() < max_events ? count.load() : max_events;
@@ -109,14 +138,19 @@ extern "C" int openat(int dir, const char* path, int flags, ...) {
         va_end(args);
     }
     const int fd = real(dir, path, flags, mode);
-    if (fd >= 0 && fd < max_fds) tmp_fds[fd] = (flags & O_CREAT) != 0 && tmp_name(path);
+    if (fd >= 0 && fd < max_fds) {
+        const bool made = (flags & O_CREAT) != 0;
+        tmp_fds[fd] = !tmp_name(path) ? kind::other : made ? kind::made : kind::opened;
+        struct stat st {};
+        if (made && tmp_name(path) && current.load() == mode::record && fstat(fd, &st) == 0) note('c', st.st_ino, true);
+    }
     return fd;
 }
 
 extern "C" int close(int fd) {
     const auto real = ::bramo::test::io_faults::real(real_close, "close");
     const bool tmp = tmp_fd(fd);
-    if (tmp) tmp_fds[fd] = false;
+    if (fd >= 0 && fd < max_fds) tmp_fds[fd] = kind::other;
     if (tmp && current.load() == mode::fail_tmp_close) {
         current = mode::off;
         real(fd);
@@ -132,5 +166,22 @@ extern "C" int renameat(int from_dir, const char* from, int to_dir, const char* 
         struct stat st {};
         if (fstatat(from_dir, from, &st, AT_SYMLINK_NOFOLLOW) == 0) note('r', st.st_ino, tmp_name(from));
     }
+    if (tmp_name(from)) run_once(mode::hook_at_tmp_rename);
     return real(from_dir, from, to_dir, to);
+}
+
+extern "C" int flock(int fd, int op) {
+    const auto real = ::bramo::test::io_faults::real(real_flock, "flock");
+    const int r = real(fd, op);
+    if (r == 0 && (op & LOCK_EX) != 0 && fd_kind(fd) == kind::opened) run_once(mode::hook_at_leftover_lock);
+    return r;
+}
+
+extern "C" int nanosleep(const timespec* want, timespec* left) {
+    const auto real = ::bramo::test::io_faults::real(real_nanosleep, "nanosleep");
+    if (current.load() == mode::hook_for_pauses && std::this_thread::get_id() == hook_thread) {
+        if (hook) hook();
+        return 0;
+    }
+    return real(want, left);
 }

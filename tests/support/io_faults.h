@@ -1,23 +1,31 @@
 #pragma once
 // Faults in the system calls of the whole-file writer, for the tests: this test program defines
-// its own fsync, close and renameat, which pass on to the system's unless a test has switched a
-// fault on. Only temporary files of the writer (names holding ".bramo-tmp-") are touched.
+// its own fsync, close, renameat, flock and nanosleep, which pass on to the system's unless a test
+// has switched a fault on. Only temporary files of the writer (names holding ".bramo-tmp-") are
+// touched.
 #include <sys/types.h>
 
+#include <functional>
 #include <vector>
 
 namespace bramo::test::io_faults {
 
 enum class mode {
     off,
-    record,             // notes each fsync and renameat (see events())
+    record,             // notes each fsync, renameat and temporary file made (see events())
     fail_tmp_close,     // the next close of a temporary file closes it but reports EIO
     exit_at_tmp_fsync,  // the process ends (status 0) at the first fsync of a temporary file,
                         // leaving the temporary file as a kill would
+    // The scope's hook runs once, then the calls pass through again, the hook's own too:
+    hook_at_tmp_rename,     // inside the renameat of a temporary file, before the rename
+    hook_at_leftover_lock,  // when a clean-up has just locked a temporary file it opened
+    // The hook runs in place of every nanosleep of the scope's thread, which then returns at once.
+    hook_for_pauses,
 };
 
 struct event {
-    char what;  // 's': fsync of `ino`; 'r': renameat of the name that held `ino`
+    char what;  // 's': fsync of `ino`; 'r': renameat of the name that held `ino`;
+                // 'c': the temporary file `ino` made
     ino_t ino;
     bool tmp;   // the file synced, or the name renamed, is a temporary file
 };
@@ -25,7 +33,7 @@ struct event {
 // Switches a fault on for the scope's life; the events recorded so far are cleared.
 class scope {
 public:
-    explicit scope(mode m);
+    explicit scope(mode m, std::function<void()> hook = {});
     ~scope();
     scope(const scope&) = delete;
     scope& operator=(const scope&) = delete;
