@@ -3,10 +3,6 @@
 // function runs a frame step, or reopens its only window at another size, gets the press once and
 // ends normally.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "support/display.h"
 #include "support/program.h"
 
 // X11 last: its macros clash with the test framework's names.
@@ -25,42 +22,6 @@ namespace fs = std::filesystem;
 using namespace bramo;
 
 namespace {
-
-// An Xvfb server on a free display number, ended with the object.
-class private_display {
-public:
-    private_display() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // The server writes its display number once it accepts connections.
-        pollfd p{fds[0], POLLIN, 0};
-        std::string number;
-        char c = 0;
-        while (poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    ~private_display() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 // Once the game's log says "ready", puts the pointer on its window and presses and releases F.
 void press_when_ready(const std::string& display, const fs::path& log) {
@@ -90,7 +51,7 @@ void press_when_ready(const std::string& display, const fs::path& log) {
 }
 
 TEST(PressFrameE2E, AGetinpFunctionThatRunsAFrameGetsThePressOnce) {
-    private_display x;
+    test::private_display x;
     ASSERT_FALSE(x.name().empty()) << "no Xvfb server";
     const char* frames[] = {"bramo_step()", "newwin('main', 96, 64)"};
     for (const char* frame_call : frames) {
