@@ -50,48 +50,54 @@ void press_when_ready(const std::string& display, const fs::path& log) {
     XCloseDisplay(d);
 }
 
-TEST(PressFrameE2E, AGetinpFunctionThatRunsAFrameGetsThePressOnce) {
+// One test per way of running a frame inside getinp, which ctest runs side by side; named after
+// the function that runs it.
+class PressFrameE2E : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PressFrameE2E, AGetinpFunctionThatRunsAFrameGetsThePressOnce) {
+    const std::string frame_call = GetParam();
     test::private_display x;
     ASSERT_FALSE(x.name().empty()) << "no Xvfb server";
-    const char* frames[] = {"bramo_step()", "newwin('main', 96, 64)"};
-    for (const char* frame_call : frames) {
-        const fs::path dir = test::make_temp_dir("press_frame");
-        test::write_file(dir / "main.lua",
-                         "newwin('main', 64, 48)\n"
-                         "presses = 0\n"
-                         "getinp(function(id)\n"
-                         "  presses = presses + 1\n"
-                         "  log('press ' .. presses .. ' ' .. id)\n"
-                         "  " + std::string(frame_call) + "\n"
-                         "end)\n"
-                         "log('ready')\n"
-                         "local frames = 0\n"
-                         "function _update()\n"
-                         "  frames = frames + 1\n"
-                         "  if presses > 0 or frames > 1200 then stop() end\n"
-                         "end\n");
-        const auto packed = test::run_program(dir, {"data.kwz", "main.lua"}, 60000, {}, BRAMO_BINARY_DIR "/kwzpack");
-        ASSERT_EQ(packed.status, 0) << packed.err;
-        fs::remove(dir / "main.lua");
+    const fs::path dir = test::make_temp_dir("press_frame");
+    test::write_file(dir / "main.lua",
+                     "newwin('main', 64, 48)\n"
+                     "presses = 0\n"
+                     "getinp(function(id)\n"
+                     "  presses = presses + 1\n"
+                     "  log('press ' .. presses .. ' ' .. id)\n"
+                     "  " + frame_call + "\n"
+                     "end)\n"
+                     "log('ready')\n"
+                     "local frames = 0\n"
+                     "function _update()\n"
+                     "  frames = frames + 1\n"
+                     "  if presses > 0 or frames > 1200 then stop() end\n"
+                     "end\n");
+    const auto packed = test::run_program(dir, {"data.kwz", "main.lua"}, 60000, {}, BRAMO_BINARY_DIR "/kwzpack");
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    fs::remove(dir / "main.lua");
 
-        std::thread presser(press_when_ready, x.name(), dir / "log.txt");
-        const auto r = test::run_program(dir, {}, 90000, {{"DISPLAY", x.name()}, {"SDL_VIDEODRIVER", "x11"}});
-        presser.join();
-        ASSERT_FALSE(r.timed_out) << frame_call;
-        EXPECT_EQ(r.status, 0) << frame_call << r.err;
+    std::thread presser(press_when_ready, x.name(), dir / "log.txt");
+    const auto r = test::run_program(dir, {}, 90000, {{"DISPLAY", x.name()}, {"SDL_VIDEODRIVER", "x11"}});
+    presser.join();
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
 
-        const auto l = test::lines(test::read_file(dir / "log.txt"));
-        const auto presses =
-            std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("  . press ", 0) == 0; });
-        EXPECT_EQ(presses, 1) << frame_call;
-        EXPECT_NE(std::find(l.begin(), l.end(), "  . press 1 k:f"), l.end()) << frame_call;
-        EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("ERR ", 0) == 0; }), 0)
-            << frame_call;
-        EXPECT_FALSE(fs::exists(dir / "crash_log_000.txt")) << frame_call;
-        EXPECT_TRUE(test::in_order(l, {"  . main loop exit", "  . All systems shut down.", "  . Ending Log."}))
-            << frame_call;
-        if (!HasFailure()) fs::remove_all(dir);
-    }
+    const auto l = test::lines(test::read_file(dir / "log.txt"));
+    const auto presses =
+        std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("  . press ", 0) == 0; });
+    EXPECT_EQ(presses, 1);
+    EXPECT_NE(std::find(l.begin(), l.end(), "  . press 1 k:f"), l.end());
+    EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("ERR ", 0) == 0; }), 0);
+    EXPECT_FALSE(fs::exists(dir / "crash_log_000.txt"));
+    EXPECT_TRUE(test::in_order(l, {"  . main loop exit", "  . All systems shut down.", "  . Ending Log."}));
+    if (!HasFailure()) fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameCalls, PressFrameE2E, ::testing::Values("bramo_step()", "newwin('main', 96, 64)"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                             const std::string call = i.param;
+                             return call.substr(0, call.find('('));
+                         });
 
 }  // namespace
