@@ -17,8 +17,12 @@ cmake --build "$build" -j "$jobs"
 export SDL_AUDIODRIVER=dummy
 # Leaks are checked in every test and in every program a test starts (they inherit these), but
 # for what the system libraries named in scripts/lsan.supp keep until exit. A sanitizer report
-# ends the process with status 23, which no test expects.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:exitcode=23}
+# ends the process with status 23, which no test expects. With intercept_tls_get_addr=0 the
+# sanitizers do not follow the thread-local blocks that the C library hands out to libraries
+# loaded later (Mesa's): they would guess each block's bounds from the bytes in front of it, and a
+# wrong guess, which depends only on where the block lands, crashed the leak check at exit
+# ("Tracer caught signal 11"). Unfollowed, the blocks are scanned as the heap memory they are.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:exitcode=23:intercept_tls_get_addr=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 (cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" --timeout 300)

@@ -3,7 +3,8 @@
 # that scripts pack or copy, not tests.
 if(TARGET kwzpack)
   add_executable(bramo_script_runner ${CMAKE_SOURCE_DIR}/tests/scripts/runner.cpp
-                                     ${CMAKE_SOURCE_DIR}/tests/support/program.cpp)
+                                     ${CMAKE_SOURCE_DIR}/tests/support/program.cpp
+                                     ${CMAKE_SOURCE_DIR}/tests/support/display.cpp)
   target_include_directories(bramo_script_runner PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(bramo_script_runner PRIVATE BRAMO_PROGRAM="$<TARGET_FILE:bramo>")
   add_dependencies(bramo_script_runner bramo kwzpack)

@@ -51,6 +51,23 @@ TEST_F(LoadFuzz, DamagedMp3) {
     }
 }
 
+// SDL allocates what a WAV's data chunk claims before it reads the bytes the file holds, and the
+// sanitizers' allocator marks all of it when it is freed: seconds for each damaged claim of
+// gigabytes. Under the sanitizers such a claim is cut to 16 MB, still far past the end of the
+// file; the engine sees only the bytes read either way.
+void cut_claim(std::string& wav) {
+    constexpr u32 most = 16u << 20;
+    for (u64 at = 12; at + 8 <= wav.size();) {
+        u32 len = 0;
+        for (int k = 0; k < 4; ++k) len |= u32{static_cast<u8>(wav[at + 4 + k])} << (8 * k);
+        if (wav.compare(at, 4, "data") == 0) {
+            if (len > most) test::Mutator::put32(wav, at + 4, most, false);
+            return;
+        }
+        at += 8 + u64{len} + (len & 1);
+    }
+}
+
 TEST_F(LoadFuzz, DamagedWav) {
     const std::vector<std::string> clean = {
         test::wav_bytes(2, 44100, 16, test::s16(test::sine(300, 2, 44100, 500))),
@@ -61,7 +78,9 @@ TEST_F(LoadFuzz, DamagedWav) {
     const std::vector<size_t> fields = {4, 20, 24, 32, 40};
     test::Mutator m(2718);
     for (int i = 0; i < test::fuzz_rounds(300); ++i) {
-        const std::string path = put("f.wav", m.damage(clean[i % clean.size()], 3, fields));
+        std::string bytes = m.damage(clean[i % clean.size()], 3, fields);
+        if (test::sanitized) cut_claim(bytes);
+        const std::string path = put("f.wav", bytes);
         std::string name;
         logged([&] { name = audio::newmus(path, "m", 1.0); });
         if (name.empty()) continue;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/system.h"
+#include "support/display.h"
 #include "support/program.h"
 
 namespace fs = std::filesystem;
@@ -104,7 +105,11 @@ TEST(System, LanguageAndCountryOfTheFirstPreferredLocale) {
 }
 
 TEST(System, ClipboardRoundTripAndEmptyClipboard) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
+    // On the shared display, any test beside this one may set the clipboard between a write and
+    // its read.
+    const test::own_display x;
+    ASSERT_TRUE(x.ok()) << "Xvfb gave no display";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     debug::clipboard("");
     EXPECT_EQ(debug::clipboard(), "");
     const std::string text = "h\xC3\xA9llo \xE2\x98\x83 clipboard";

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "core/state.h"
 #include "gfx/window_fixture.h"
 #include "lua/lua.h"
+#include "support/program.h"
 
 using namespace bramo;
 using test::logged;
@@ -46,8 +48,18 @@ private:
     u64 s_;
 };
 
-class LifeFuzz : public test::WinWithLua {
+class LifeFuzz : public test::WinWithLua, public ::testing::WithParamInterface<u64> {
 protected:
+    // The errors of a running game leave crash logs in the working folder: one of the test's own.
+    void SetUp() override {
+        std::filesystem::current_path(dir_);
+        WinWithLua::SetUp();
+    }
+    void TearDown() override {
+        WinWithLua::TearDown();
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(dir_);
+    }
 
     static bool live_handle(memory::handle_t h, const std::string& chunk, u64 bytes) {
         const auto it = memory::__chunks.find(chunk);
@@ -132,6 +144,10 @@ protected:
         if (gfx::__default_font == nullptr || !live_font(gfx::__default_font)) return "no default font";
         return "";
     }
+
+private:
+    const std::filesystem::path old_ = std::filesystem::current_path();
+    const std::filesystem::path dir_ = test::make_temp_dir("life_fuzz");
 };
 
 const std::vector<std::string> kWins = {"a", "b", "c"};
@@ -503,44 +519,51 @@ std::string step(rng_t& r) {
     return d.str();
 }
 
+// One test per seed, which ctest runs side by side. A longer hunt by hand: BRAMO_FUZZ_SEEDS=k
+// makes the seeds k to k + 49, BRAMO_FUZZ_TRACE=1 prints each step.
+std::vector<u64> seeds() {
+    std::vector<u64> v = {1, 2, 3};
+    if (const char* e = std::getenv("BRAMO_FUZZ_SEEDS")) {
+        v.clear();
+        for (u64 k = std::strtoull(e, nullptr, 10), n = k + 50; k < n; ++k) v.push_back(k);
+    }
+    return v;
+}
+
 }  // namespace
 
-TEST_F(LifeFuzz, RandomSequencesKeepEveryRecordOnLiveObjects) {
-    // A longer hunt by hand: BRAMO_FUZZ_SEEDS=k runs seeds k to k + 49, BRAMO_FUZZ_TRACE=1 prints each step.
-    std::vector<u64> seeds = {1, 2, 3};
-    if (const char* e = std::getenv("BRAMO_FUZZ_SEEDS")) {
-        seeds.clear();
-        for (u64 k = std::strtoull(e, nullptr, 10), n = k + 50; k < n; ++k) seeds.push_back(k);
-    }
+TEST_P(LifeFuzz, RandomSequencesKeepEveryRecordOnLiveObjects) {
+    const u64 seed = GetParam();
     const bool trace = std::getenv("BRAMO_FUZZ_TRACE") != nullptr;
     std::size_t most_windows = 0, most_surfaces = 0;
-    for (const u64 seed : seeds) {
-        rng_t r(seed);
-        std::deque<std::string> trail;
-        for (int i = 0; i < 400; ++i) {
-            std::string what;
-            logged([&] { what = step(r); });
-            if (trace) std::fprintf(stderr, "%llu %d %s\n", static_cast<unsigned long long>(seed), i, what.c_str());
-            most_windows = std::max(most_windows, gfx::__windows.size());
-            most_surfaces = std::max(most_surfaces, gfx::__surfaces.size());
-            trail.push_back(what);
-            if (trail.size() > 25) trail.pop_front();
-            const std::string bad = broken();
-            if (!bad.empty()) {
-                std::string t;
-                for (const auto& s : trail) t += "\n  " + s;
-                FAIL() << "seed " << seed << " step " << i << ": " << bad << "\nlast steps:" << t;
-            }
+    rng_t r(seed);
+    std::deque<std::string> trail;
+    for (int i = 0; i < 400; ++i) {
+        std::string what;
+        logged([&] { what = step(r); });
+        if (trace) std::fprintf(stderr, "%llu %d %s\n", static_cast<unsigned long long>(seed), i, what.c_str());
+        most_windows = std::max(most_windows, gfx::__windows.size());
+        most_surfaces = std::max(most_surfaces, gfx::__surfaces.size());
+        trail.push_back(what);
+        if (trail.size() > 25) trail.pop_front();
+        const std::string bad = broken();
+        if (!bad.empty()) {
+            std::string t;
+            for (const auto& s : trail) t += "\n  " + s;
+            FAIL() << "seed " << seed << " step " << i << ": " << bad << "\nlast steps:" << t;
         }
-        // The next seed starts from a clean slate, as a game's run does.
-        logged([] {
-            input::update_input();
-            bramo::reset();
-        });
-        lua::__running = false;
-        input::reset_input();
     }
-    // The sequences did reach the states they are meant to stress.
+    // The run ends as a game's run does, from whatever the sequence left.
+    logged([] {
+        input::update_input();
+        bramo::reset();
+    });
+    lua::__running = false;
+    input::reset_input();
+    // The sequence did reach the states it is meant to stress.
     EXPECT_GE(most_windows, 2u);
     EXPECT_GE(most_surfaces, 3u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LifeFuzz, ::testing::ValuesIn(seeds()),
+                         [](const ::testing::TestParamInfo<u64>& i) { return std::to_string(i.param); });

@@ -192,8 +192,7 @@ TEST_F(ShaderWin, ShaderSwitchesBetweenTheRendererAndTheShader) {
 }
 
 TEST_F(ShaderWin, ShaderFilesComeFromTheDiskWhenNotPacked) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bramo_shader_file";
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = test::make_temp_dir("shader_file");
     const std::filesystem::path file = dir / "min.shader";
     std::ofstream(file) << test::MINIMAL_SHADER;
     EXPECT_EQ(gfx::_get_shader_code(file.string()), test::MINIMAL_SHADER);

@@ -6,12 +6,11 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gfx/window_fixture.h"
@@ -30,6 +29,8 @@ struct failure_case {
     std::string err;                 // the whole ERR message, or empty for a case that goes on
     std::vector<std::string> lines;  // for a case that goes on: log lines in order, each a prefix
 };
+
+void PrintTo(const failure_case& c, std::ostream* out) { *out << c.what; }
 
 const std::vector<failure_case>& cases() {
     static const std::vector<failure_case> all = {
@@ -131,58 +132,58 @@ case_result run_case(const failure_case& c) {
 
 bool starts(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
-// Every case once, four programs at a time.
-TEST(ReferenceFailures, EachCaseStopsTheGameOrWarnsAndReturns) {
-    // Set here so that no forked child has to change its environment.
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const auto& all = cases();
-    std::vector<case_result> results(all.size());
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> workers;
-    for (int w = 0; w < 4; ++w)
-        workers.emplace_back([&] {
-            for (size_t i; (i = next++) < all.size();) results[i] = run_case(all[i]);
-        });
-    for (auto& t : workers) t.join();
+// One test per case, which ctest runs side by side; named after the case.
+class ReferenceFailures : public ::testing::TestWithParam<failure_case> {};
 
-    for (size_t i = 0; i < all.size(); ++i) {
-        const failure_case& c = all[i];
-        const case_result& r = results[i];
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(r.packed);
-        ASSERT_FALSE(r.run.timed_out);
-        EXPECT_EQ(r.run.status, 0);
-        EXPECT_EQ(r.run.err.find("Sanitizer"), std::string::npos) << r.run.err;
-        EXPECT_EQ(r.run.err.find("runtime error"), std::string::npos) << r.run.err;
-        std::string log;
-        for (const auto& l : r.log) log += l + "\n";
-        std::vector<size_t> errs;
-        for (size_t k = 0; k < r.log.size(); ++k)
-            if (starts(r.log[k], "ERR ")) errs.push_back(k);
-        const bool reached = std::find(r.log.begin(), r.log.end(), "  . end") != r.log.end();
-        if (!c.err.empty()) {
-            ASSERT_EQ(errs.size(), 1u) << log;
-            EXPECT_EQ(r.log[errs[0]], "ERR " + c.err) << log;
-            // The traceback follows after the blank line (or two, for a message ending in a line feed).
-            const auto from = r.log.begin() + static_cast<std::ptrdiff_t>(errs[0]);
-            const auto until = r.log.end() - from > 4 ? from + 4 : r.log.end();
-            EXPECT_NE(std::find(from, until, "Stack traceback: "), until) << log;
-            EXPECT_FALSE(reached) << log;
-            EXPECT_TRUE(r.crash_log);
-        } else {
-            EXPECT_TRUE(errs.empty()) << log;
-            EXPECT_TRUE(reached) << log;
-            EXPECT_FALSE(r.crash_log);
-            // The wanted lines in order, each the start of a log line.
-            size_t at = 0;
-            for (const std::string& want : c.lines) {
-                while (at < r.log.size() && !starts(r.log[at], want)) ++at;
-                EXPECT_LT(at, r.log.size()) << "missing in order: " << want << "\n" << log;
-                if (at < r.log.size()) ++at;
-            }
+std::string case_name(const ::testing::TestParamInfo<failure_case>& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    return name;
+}
+
+TEST_P(ReferenceFailures, StopsTheGameOrWarnsAndReturns) {
+    const failure_case& c = GetParam();
+    const case_result r = run_case(c);
+    ASSERT_TRUE(r.packed);
+    ASSERT_FALSE(r.run.timed_out);
+    EXPECT_EQ(r.run.status, 0);
+    EXPECT_EQ(r.run.err.find("Sanitizer"), std::string::npos) << r.run.err;
+    EXPECT_EQ(r.run.err.find("runtime error"), std::string::npos) << r.run.err;
+    std::string log;
+    for (const auto& l : r.log) log += l + "\n";
+    std::vector<size_t> errs;
+    for (size_t k = 0; k < r.log.size(); ++k)
+        if (starts(r.log[k], "ERR ")) errs.push_back(k);
+    const bool reached = std::find(r.log.begin(), r.log.end(), "  . end") != r.log.end();
+    if (!c.err.empty()) {
+        ASSERT_EQ(errs.size(), 1u) << log;
+        EXPECT_EQ(r.log[errs[0]], "ERR " + c.err) << log;
+        // The traceback follows after the blank line (or two, for a message ending in a line feed).
+        const auto from = r.log.begin() + static_cast<std::ptrdiff_t>(errs[0]);
+        const auto until = r.log.end() - from > 4 ? from + 4 : r.log.end();
+        EXPECT_NE(std::find(from, until, "Stack traceback: "), until) << log;
+        EXPECT_FALSE(reached) << log;
+        EXPECT_TRUE(r.crash_log);
+    } else {
+        EXPECT_TRUE(errs.empty()) << log;
+        EXPECT_TRUE(reached) << log;
+        EXPECT_FALSE(r.crash_log);
+        // The wanted lines in order, each the start of a log line.
+        size_t at = 0;
+        for (const std::string& want : c.lines) {
+            while (at < r.log.size() && !starts(r.log[at], want)) ++at;
+            EXPECT_LT(at, r.log.size()) << "missing in order: " << want << "\n" << log;
+            if (at < r.log.size()) ++at;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachCase, ReferenceFailures, ::testing::ValuesIn(cases()), case_name);
 
 // An error inside a function the engine calls back is written with its message alone, without a
 // traceback; one that a library function reports there leaves the function running to its end.

@@ -3,10 +3,6 @@
 // function runs a frame step, or reopens its only window at another size, gets the press once and
 // ends normally.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "support/display.h"
 #include "support/program.h"
 
 // X11 last: its macros clash with the test framework's names.
@@ -25,42 +22,6 @@ namespace fs = std::filesystem;
 using namespace bramo;
 
 namespace {
-
-// An Xvfb server on a free display number, ended with the object.
-class private_display {
-public:
-    private_display() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // The server writes its display number once it accepts connections.
-        pollfd p{fds[0], POLLIN, 0};
-        std::string number;
-        char c = 0;
-        while (poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    ~private_display() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 // Once the game's log says "ready", puts the pointer on its window and presses and releases F.
 void press_when_ready(const std::string& display, const fs::path& log) {
@@ -89,48 +50,54 @@ void press_when_ready(const std::string& display, const fs::path& log) {
     XCloseDisplay(d);
 }
 
-TEST(PressFrameE2E, AGetinpFunctionThatRunsAFrameGetsThePressOnce) {
-    private_display x;
+// One test per way of running a frame inside getinp, which ctest runs side by side; named after
+// the function that runs it.
+class PressFrameE2E : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PressFrameE2E, AGetinpFunctionThatRunsAFrameGetsThePressOnce) {
+    const std::string frame_call = GetParam();
+    test::private_display x;
     ASSERT_FALSE(x.name().empty()) << "no Xvfb server";
-    const char* frames[] = {"bramo_step()", "newwin('main', 96, 64)"};
-    for (const char* frame_call : frames) {
-        const fs::path dir = test::make_temp_dir("press_frame");
-        test::write_file(dir / "main.lua",
-                         "newwin('main', 64, 48)\n"
-                         "presses = 0\n"
-                         "getinp(function(id)\n"
-                         "  presses = presses + 1\n"
-                         "  log('press ' .. presses .. ' ' .. id)\n"
-                         "  " + std::string(frame_call) + "\n"
-                         "end)\n"
-                         "log('ready')\n"
-                         "local frames = 0\n"
-                         "function _update()\n"
-                         "  frames = frames + 1\n"
-                         "  if presses > 0 or frames > 1200 then stop() end\n"
-                         "end\n");
-        const auto packed = test::run_program(dir, {"data.kwz", "main.lua"}, 60000, {}, BRAMO_BINARY_DIR "/kwzpack");
-        ASSERT_EQ(packed.status, 0) << packed.err;
-        fs::remove(dir / "main.lua");
+    const fs::path dir = test::make_temp_dir("press_frame");
+    test::write_file(dir / "main.lua",
+                     "newwin('main', 64, 48)\n"
+                     "presses = 0\n"
+                     "getinp(function(id)\n"
+                     "  presses = presses + 1\n"
+                     "  log('press ' .. presses .. ' ' .. id)\n"
+                     "  " + frame_call + "\n"
+                     "end)\n"
+                     "log('ready')\n"
+                     "local frames = 0\n"
+                     "function _update()\n"
+                     "  frames = frames + 1\n"
+                     "  if presses > 0 or frames > 1200 then stop() end\n"
+                     "end\n");
+    const auto packed = test::run_program(dir, {"data.kwz", "main.lua"}, 60000, {}, BRAMO_BINARY_DIR "/kwzpack");
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    fs::remove(dir / "main.lua");
 
-        std::thread presser(press_when_ready, x.name(), dir / "log.txt");
-        const auto r = test::run_program(dir, {}, 90000, {{"DISPLAY", x.name()}, {"SDL_VIDEODRIVER", "x11"}});
-        presser.join();
-        ASSERT_FALSE(r.timed_out) << frame_call;
-        EXPECT_EQ(r.status, 0) << frame_call << r.err;
+    std::thread presser(press_when_ready, x.name(), dir / "log.txt");
+    const auto r = test::run_program(dir, {}, 90000, {{"DISPLAY", x.name()}, {"SDL_VIDEODRIVER", "x11"}});
+    presser.join();
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
 
-        const auto l = test::lines(test::read_file(dir / "log.txt"));
-        const auto presses =
-            std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("  . press ", 0) == 0; });
-        EXPECT_EQ(presses, 1) << frame_call;
-        EXPECT_NE(std::find(l.begin(), l.end(), "  . press 1 k:f"), l.end()) << frame_call;
-        EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("ERR ", 0) == 0; }), 0)
-            << frame_call;
-        EXPECT_FALSE(fs::exists(dir / "crash_log_000.txt")) << frame_call;
-        EXPECT_TRUE(test::in_order(l, {"  . main loop exit", "  . All systems shut down.", "  . Ending Log."}))
-            << frame_call;
-        if (!HasFailure()) fs::remove_all(dir);
-    }
+    const auto l = test::lines(test::read_file(dir / "log.txt"));
+    const auto presses =
+        std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("  . press ", 0) == 0; });
+    EXPECT_EQ(presses, 1);
+    EXPECT_NE(std::find(l.begin(), l.end(), "  . press 1 k:f"), l.end());
+    EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("ERR ", 0) == 0; }), 0);
+    EXPECT_FALSE(fs::exists(dir / "crash_log_000.txt"));
+    EXPECT_TRUE(test::in_order(l, {"  . main loop exit", "  . All systems shut down.", "  . Ending Log."}));
+    if (!HasFailure()) fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameCalls, PressFrameE2E, ::testing::Values("bramo_step()", "newwin('main', 96, 64)"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                             const std::string call = i.param;
+                             return call.substr(0, call.find('('));
+                         });
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/system.h"
 #include "gfx/window_fixture.h"
 #include "platform/window_system.h"
+#include "support/display.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the names above.
 #include <SDL_syswm.h>
@@ -20,8 +21,17 @@ using test::logged;
 
 namespace {
 
+// On an X server of these tests' own: one reads back the clipboard, which any test beside it on
+// the shared display may set. The server takes requests of at most 4 MB (the least it can be
+// told, a quarter of its default), which keeps the texts longer than one request cheaper to
+// build and send.
 class WindowSystem : public test::Win {
 protected:
+    void SetUp() override {
+        Win::SetUp();
+        ASSERT_TRUE(x_.ok()) << "Xvfb gave no display";
+    }
+
     static Display* display_of(const gfx::window_t* w) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
@@ -43,6 +53,9 @@ protected:
             if (l.rfind(prefix, 0) == 0) return true;
         return false;
     }
+
+private:
+    test::own_display x_{{"-maxbigreqsize", "1"}};
 };
 
 constexpr const char* REFUSED = " !! The window system refused a request: ";
@@ -89,9 +102,9 @@ TEST_F(WindowSystem, TextsLongerThanOneRequestAreRefusedWithAWarning) {
     ASSERT_TRUE(make("w", 8, 8));
     ASSERT_NE(display_of(win("w")), nullptr) << "these tests need SDL's X11 video driver";
     const std::size_t limit = platform::text_limit();
-    // Every X server takes 4096 units in one request; the usual ones take far more.
+    // Every X server takes 4096 units in one request; this one was told to take at most 4 MB.
     ASSERT_GE(limit, 4096u * 4 - 28);
-    ASSERT_LT(limit, std::size_t{1} << 32);
+    ASSERT_LE(limit, std::size_t{4} << 20);
     const std::string most(limit, 'a');
     const std::string over(limit + 1, 'b');
     const std::string bytes = std::to_string(over.size()) + " bytes are more than the window system takes (" +

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/display.h"
 #include "support/program.h"
 
 namespace fs = std::filesystem;
@@ -22,6 +24,7 @@ struct header_t {
     int exit_status = 0;
     int timeout_s = 60;
     bool crash_log = false;
+    bool own_display = false;                                // the program runs on an X server of its own
     std::vector<std::string> errs;                           // texts that ERR lines must contain, one line each
     std::vector<std::string> logs;                           // whole log lines expected in this order
     std::vector<std::pair<int, std::string>> counts;         // lines expected an exact number of times
@@ -65,6 +68,8 @@ bool read_header(const std::string& text, header_t& h, std::string& problem) {
             h.timeout_s = std::atoi(value.c_str());
         } else if (key == "crash-log") {
             h.crash_log = true;
+        } else if (key == "own-display") {
+            h.own_display = true;
         } else if (key == "err") {
             h.errs.push_back(value);
         } else if (key == "log") {
@@ -144,7 +149,14 @@ int main(int argc, char** argv) {
         if (ec) return fail("cannot copy " + f + ": " + ec.message());
     }
 
-    const auto r = bramo::test::run_program(dir, h.args, h.timeout_s * 1000, {}, program.string());
+    std::optional<bramo::test::private_display> x;
+    std::vector<std::pair<std::string, std::string>> env;
+    if (h.own_display) {
+        x.emplace();
+        if (x->name().empty()) return fail("Xvfb gave no display");
+        env.emplace_back("DISPLAY", x->name());
+    }
+    const auto r = bramo::test::run_program(dir, h.args, h.timeout_s * 1000, env, program.string());
     std::string log = bramo::test::read_file(dir / "log.txt");
     if (log.empty()) log = r.out;
     const auto lines = bramo::test::lines(log);

@@ -20,6 +20,16 @@ inline int fuzz_rounds(int n) {
     return k > 1 ? static_cast<int>(n * k) : n;
 }
 
+// Whether this program is built with the sanitizers, whose allocator makes a few damaged inputs
+// costly that cost little elsewhere.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool sanitized = true;
+#elif defined(__has_feature)
+inline constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+inline constexpr bool sanitized = false;
+#endif
+
 class Mutator {
 public:
     // BRAMO_FUZZ_SEED, when set, is added to the seed, for a hunt by hand over other inputs.

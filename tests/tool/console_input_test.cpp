@@ -5,12 +5,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +14,7 @@
 #include "core/system.h"
 #include "input/input.h"
 #include "lua/lua.h"
+#include "support/display.h"
 #include "support/program.h"
 #include "tool/console_fixture.h"
 
@@ -113,6 +108,19 @@ protected:
 
 private:
     const u8* (*kept_)(int*) = nullptr;
+};
+
+// Any test on the shared display may set the clipboard between a write and its read: the paste
+// test has an X server of its own.
+class ConsoleClipboard : public ConsoleInput {
+protected:
+    void SetUp() override {
+        ConsoleInput::SetUp();
+        ASSERT_TRUE(x_.ok()) << "Xvfb gave no display";
+    }
+
+private:
+    test::own_display x_;
 };
 
 }  // namespace
@@ -216,7 +224,7 @@ TEST_F(ConsoleInput, CursorKeysAndDeletionWithAndWithoutCtrl) {
     EXPECT_EQ(tool::__cur_cur, 2);
 }
 
-TEST_F(ConsoleInput, PasteGoesInAtTheCursor) {
+TEST_F(ConsoleClipboard, PasteGoesInAtTheCursor) {
     type("abcd");
     tap({SDLK_LEFT});
     tap({SDLK_LEFT});
@@ -389,31 +397,14 @@ TEST_F(ConsoleInput, DISABLED_TypedThroughTheXServer) {
 }
 
 TEST(ConsoleSmoke, TypesALineOnAPrivateDisplay) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
-    pid_t server = 0;
-    ASSERT_EQ(posix_spawnp(&server, "Xvfb", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
-    close(fds[1]);
-    // Xvfb writes its display number once it accepts clients.
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&p, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    test::run_result r;
-    if (!number.empty()) {
-        const auto dir = test::make_temp_dir("console_smoke");
-        r = test::run_program(dir,
-                              {"--gtest_also_run_disabled_tests",
-                               "--gtest_filter=ConsoleInput.DISABLED_TypedThroughTheXServer"},
-                              60000, {{"DISPLAY", ":" + number}}, BRAMO_BINARY_DIR "/bramo_tests");
-        std::filesystem::remove_all(dir);
-    }
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
-    ASSERT_FALSE(number.empty()) << "Xvfb gave no display";
+    const test::private_display x;
+    ASSERT_FALSE(x.name().empty()) << "Xvfb gave no display";
+    const auto dir = test::make_temp_dir("console_smoke");
+    const auto r = test::run_program(dir,
+                                     {"--gtest_also_run_disabled_tests",
+                                      "--gtest_filter=ConsoleInput.DISABLED_TypedThroughTheXServer"},
+                                     60000, {{"DISPLAY", x.name()}}, BRAMO_BINARY_DIR "/bramo_tests");
+    std::filesystem::remove_all(dir);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out;
 }

@@ -1,6 +1,7 @@
 -- System queries: battery, language, clipboard; duplicate logs.
 -- log: system ok
 -- file: log_dupe_000.txt log_dupe_001.txt mine_000.txt
+-- own-display
 local percent, on_battery, seconds = sysbat()
 assert(type(percent) == "number" and type(on_battery) == "boolean" and type(seconds) == "number", "sysbat")
 local language, country = syslang()

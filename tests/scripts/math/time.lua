@@ -50,8 +50,8 @@ function _update()
     sleep(0.1)
     slept_at = frame + 1
   elseif frame == 7 then
-    -- The sleep counted into frame 6.
-    assert(dt() >= 0.1, "sleep(0.1) counts into the frame, dt " .. tostr(dt()))
+    -- The sleep counted into frame 6 (a millisecond short when the counter ticks so).
+    assert(dt() >= 0.099, "sleep(0.1) counts into the frame, dt " .. tostr(dt()))
   elseif frame == 10 then
     assert(fps() > 0 and aft() >= 0, "fps and aft after some frames")
     assert(t() > t0, "the clock advanced")
