@@ -168,28 +168,6 @@ void bind_position(shader_t* s) {
     }
 }
 
-// Mesa's libraries (its DRI driver; its EGL and GL dispatch when SDL's video runs without X) keep
-// a little memory for the process's life but are unloaded at the video's shutdown, before the
-// leak checker of a sanitizer build looks: that memory, no longer reachable, would be reported as
-// leaked. There the loaded ones are pinned; elsewhere this does nothing.
-void keep_gl_driver() {
-#if defined(BRAMO_LEAK_CHECKED)
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void*) {
-            const char* name = info->dlpi_name;
-            const std::size_t n = std::strlen(name);
-            const bool driver =
-                std::strstr(name, "/dri/") != nullptr && n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0;
-            const bool mesa = std::strstr(name, "/libEGL_mesa.so") != nullptr ||
-                              std::strstr(name, "/libGLX_mesa.so") != nullptr ||
-                              std::strstr(name, "/libglapi.so") != nullptr;
-            if (driver || mesa) dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-#endif
-}
-
 // Builds win's shader from fragment source already loaded.
 shader_t* build(window_t* win, const std::string& source, bool& fail) {
     SDL_GLContext context = SDL_GL_CreateContext(win->sdl_window);
@@ -201,7 +179,7 @@ shader_t* build(window_t* win, const std::string& source, bool& fail) {
     }
     __active = nullptr;  // the new context is current now
     SDL_GL_MakeCurrent(win->sdl_window, context);
-    keep_gl_driver();
+    _keep_gl_driver();
     GLenum glew = glewInit();
     // GLEW asks for the extension string the old way, which a core context flags as an error.
     while (glGetError() != GL_NO_ERROR) {
@@ -248,6 +226,28 @@ shader_t* build(window_t* win, const std::string& source, bool& fail) {
 }
 
 }  // namespace
+
+// Mesa's libraries (its DRI driver; its EGL and GL dispatch when SDL's video runs without X) keep
+// a little memory for the process's life but are unloaded at the video's shutdown, before the
+// leak checker of a sanitizer build looks: that memory, no longer reachable, would be reported as
+// leaked. There the loaded ones are pinned; elsewhere this does nothing.
+void _keep_gl_driver() {
+#if defined(BRAMO_LEAK_CHECKED)
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const char* name = info->dlpi_name;
+            const std::size_t n = std::strlen(name);
+            const bool driver =
+                std::strstr(name, "/dri/") != nullptr && n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0;
+            const bool mesa = std::strstr(name, "/libEGL_mesa.so") != nullptr ||
+                              std::strstr(name, "/libGLX_mesa.so") != nullptr ||
+                              std::strstr(name, "/libglapi.so") != nullptr;
+            if (driver || mesa) dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+#endif
+}
 
 shader_t* _newshdr_t(window_t* win, const std::string& code, bool* failed) {
     bool dummy = false;

@@ -34,6 +34,10 @@ extern shader_t* __active;
 // Context and building
 // Sets the OpenGL context attributes that shader windows ask for.
 void _init_shader();
+// Sanitizer builds: keeps Mesa's libraries loaded to the end, so that what they hold stays
+// reachable for the leak check; called once a window or context of OpenGL has loaded them.
+// Elsewhere it does nothing.
+void _keep_gl_driver();
 // The fragment source: code itself, or the contents of the ".shader" file code names.
 std::string _get_shader_code(const std::string& code);
 // Builds win's context and program and stores the shader in win; null (failed set) when no

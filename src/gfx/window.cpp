@@ -122,6 +122,8 @@ SDL_Window* _prenewwin(const std::string& name, u32 w, u32 h, double scale, cons
         debug::r_log("Could not create '" + name + "' window: " + SDL_GetError());
         return nullptr;
     }
+    // SDL loads the OpenGL driver with such a window, also when no context follows.
+    if (flags & SDL_WINDOW_OPENGL) _keep_gl_driver();
     return sdl;
 }
 

@@ -299,6 +299,7 @@ void _remake_window(u32 flags, bool remove) {
     // The colour key belongs to the native window: the new one gets the recorded request.
     platform::set_window_shape(win->sdl_window, shape);
     if (next & SDL_WINDOW_OPENGL) {
+        _keep_gl_driver();
         // The shader code builds the context; a shader that lives on is bound to the new window.
         if (win->shader != nullptr) _shader_rebind(win);
         return;
