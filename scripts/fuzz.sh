@@ -67,8 +67,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export SDL_AUDIODRIVER=dummy
 
 status=0
-# The shader target needs a display; the others do not mind one.
-printf '%s\n' "${targets[@]}" | xvfb-run -a -s "-screen 0 1280x1024x24" \
+# The shader target needs a display; the others do not mind one. The server must not reset
+# between the targets' connections (a target connecting during a reset would get none).
+printf '%s\n' "${targets[@]}" | xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   xargs -P "$jobs" -I{} bash scripts/fuzz.sh --one {} || status=1
 passed=$(find "$FUZZ_OUT" -name passed | wc -l)
 echo "$passed passed, $(( ${#targets[@]} - passed )) failed"

@@ -25,12 +25,16 @@ export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:exitcode=23:intercept_tls_get_addr=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-(cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" --timeout 300)
+# The server is kept from resetting when its last client leaves: a test that connects while it
+# resets is refused, and SDL then opens its windows without X (offscreen), which the tests of
+# X's own features see as a fault.
+xvfb="-screen 0 1280x1024x24 -noreset"
+(cd "$build" && xvfb-run -a -s "$xvfb" ctest --output-on-failure -j "$jobs" --timeout 300)
 
 cmake -S . -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRAMO_WERROR=ON \
   -DBRAMO_TESTS=ON -DBRAMO_BENCH=ON
 cmake --build "$optimised" -j "$jobs"
-(cd "$optimised" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" --timeout 300)
+(cd "$optimised" && xvfb-run -a -s "$xvfb" ctest --output-on-failure -j "$jobs" --timeout 300)
 
 # A short run of every fuzz target on its seeds, after the tests.
 bash scripts/fuzz.sh --seconds "${BRAMO_FUZZ_SECONDS:-20}"

@@ -16,7 +16,9 @@ private_display::private_display(const std::vector<std::string>& options) {
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     // The server writes its display number on the inherited end once it accepts clients.
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+    // No reset when the last client leaves: a client connecting during one would be refused.
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                                     "-noreset"};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
