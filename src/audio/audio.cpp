@@ -18,7 +18,7 @@ u8 __music_volume = 128;
 std::unordered_map<std::string, sample_t> __sfx_map;
 std::unordered_map<std::string, sample_t> __music_map;
 i32 __use_freq = 0;
-double __mix_time = 0;
+u32 __mix_ticks = 0;
 bool __lock = false;
 bool __init = false;
 
@@ -53,7 +53,7 @@ void init_audio(double sfx_volume, double music_volume) {
     want.freq = 44100;
     want.format = AUDIO_S16LSB;
     want.channels = 2;
-    want.samples = 2048;
+    want.samples = MIX_FRAMES;
     want.callback = __mixer;
     SDL_AudioSpec have{};
     __sdl_devid = open_device(want, &have);
@@ -83,7 +83,7 @@ void init_audio(double sfx_volume, double music_volume) {
         have = want;
     }
     __use_freq = have.freq;
-    __mix_time = time::t();
+    __mix_ticks = time::_ticks();
     if (__sdl_devid != 0) SDL_PauseAudioDevice(__sdl_devid, 0);
 
     debug::log("Successfully opened audio device");

@@ -37,6 +37,8 @@ struct play_t {
 };
 
 constexpr int CHANNELS = 16;
+// Frames of one device buffer, the block the mixer fills per call.
+constexpr int MIX_FRAMES = 2048;
 // Channel result of a call that started nothing.
 constexpr u8 NO_CHANNEL = 255;
 
@@ -48,7 +50,9 @@ extern u8 __music_volume;
 extern std::unordered_map<std::string, sample_t> __sfx_map;
 extern std::unordered_map<std::string, sample_t> __music_map;
 extern i32 __use_freq;     // the device's sample rate in Hz
-extern double __mix_time;  // engine time at the start of the latest mixer buffer
+// Tick count at the start of the latest mixer buffer: ticks, not engine time, since the engine
+// clock restarts at 0 (start-up animation, run, reset) between two buffers.
+extern u32 __mix_ticks;
 extern bool __lock;        // a script's lockaudio span holds the device lock
 extern bool __init;
 
@@ -132,7 +136,8 @@ void chnl_pan(int chan, double x);
 void chnl_speed(const std::vector<int>& chans, double x);
 void chnl_volume(const std::vector<int>& chans, double x);
 void chnl_pan(const std::vector<int>& chans, double x);
-// Seconds into the channel's track, extrapolated from the latest mixer buffer.
+// Seconds into the channel's track, extrapolated from the latest mixer buffer by at most one
+// buffer's length.
 double chnl_prog(int chan);
 // Global volumes, 0..1.
 void sfxvol(double v);

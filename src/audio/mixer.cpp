@@ -225,7 +225,7 @@ void _add_music_value(play_t* p, int* left, int* right) {
 
 void __mixer(void*, u8* stream, int len) {
     if (len > 0) std::memset(stream, 0, static_cast<size_t>(len));
-    __mix_time = time::t();
+    __mix_ticks = time::_ticks();
     if (len <= 0) return;
     const int frames = len / 4;
     // Channels do not affect each other and the sums are exact integers, so each channel runs

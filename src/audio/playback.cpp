@@ -221,8 +221,12 @@ double chnl_prog(int chan) {
         pos = p.fade_pos;
     }
     if (s == nullptr || s->freq <= 0) return 0;
+    // Time since the latest buffer began, held to one buffer's length: nothing plays further
+    // before the next buffer moves the position on.
+    const double since = (time::_ticks() - __mix_ticks) * 0.001;
+    const double buffer = __use_freq > 0 ? static_cast<double>(MIX_FRAMES) / __use_freq : 0.0;
     return static_cast<double>(pos) / 4294967296.0 / s->freq +
-           (static_cast<double>(p.speed) / 65536.0) * (time::t() - __mix_time);
+           (static_cast<double>(p.speed) / 65536.0) * std::min(since, buffer);
 }
 
 void sfxvol(double v) {

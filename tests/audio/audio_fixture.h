@@ -98,7 +98,7 @@ protected:
         audio::__sfx_volume = 128;
         audio::__music_volume = 128;
         fake_clock::install(1000);
-        audio::__mix_time = time::t();
+        audio::__mix_ticks = time::_ticks();
         dir_ = make_temp_dir("audio");
     }
     void TearDown() override {

@@ -290,11 +290,16 @@ TEST_F(Playback, Progress) {
     EXPECT_EQ(audio::chnl_prog(0), 0);
     ch[0].pos = u64{44100} << 32;
     EXPECT_DOUBLE_EQ(audio::chnl_prog(0), 1.0);
-    // Extrapolated from the start of the latest buffer at the channel's speed.
-    test::fake_clock::now_ms += 250;
-    EXPECT_DOUBLE_EQ(audio::chnl_prog(0), 1.25);
+    // Extrapolated from the start of the latest buffer at the channel's speed, but no further than
+    // that buffer reaches (2048 frames at 44100 Hz): the next one is not mixed yet.
+    test::fake_clock::now_ms += 20;
+    EXPECT_NEAR(audio::chnl_prog(0), 1.02, 1e-9);
     audio::chnl_speed(0, 2);
-    EXPECT_DOUBLE_EQ(audio::chnl_prog(0), 1.5);
+    EXPECT_NEAR(audio::chnl_prog(0), 1.04, 1e-9);
+    test::fake_clock::now_ms += 230;
+    EXPECT_NEAR(audio::chnl_prog(0), 1.0 + 2 * 2048 / 44100.0, 1e-9);
+    audio::chnl_speed(0, 1);
+    EXPECT_NEAR(audio::chnl_prog(0), 1.0 + 2048 / 44100.0, 1e-9);
     audio::chnl_speed(0, 0);
     EXPECT_DOUBLE_EQ(audio::chnl_prog(0), 1.0);
     test::fake_clock::now_ms += 1000;
@@ -302,6 +307,58 @@ TEST_F(Playback, Progress) {
     // A sound without a rate has no progress.
     ASSERT_EQ(audio::sfx("z", 1), 1);
     EXPECT_EQ(audio::chnl_prog(1), 0);
+}
+
+// The engine clock restarts at 0 after a window's start-up animation, on run() and on reset(),
+// while the mixer's latest buffer was taken on the old clock. A sound started right after the
+// restart reads from 0 up in every frame until the mixer's next buffer, never more than a buffer
+// ahead, and from that buffer on as it plays.
+TEST_F(Playback, ProgressAcrossClockRestart) {
+    struct restart_case {
+        const char* what;
+        u32 clock_ms;   // how long the old clock ran
+        u32 buffer_ms;  // how long before the restart the latest buffer began
+        bool music;
+        double speed;
+    };
+    const restart_case cases[] = {
+        {"start-up animation, music in the first frame", 4000, 10, true, 1},
+        {"run() after a long game", 3600000, 40, false, 1},
+        {"restart as a buffer begins", 4000, 0, false, 2},
+        {"restart soon after another one", 20, 5, true, 1},
+    };
+    const double buffer = 2048 / 44100.0;  // seconds of one mixer buffer at the device's rate
+    sound s = sound::constant(441000, 1, 1, 44100);
+    add(audio::__sfx_map, "s", s);
+    add(audio::__music_map, "m", s);
+    for (const restart_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (audio::play_t& p : audio::__channels) p = audio::play_t{};
+        test::fake_clock::install(5000);
+        time::reset_time();
+        test::fake_clock::now_ms += c.clock_ms - c.buffer_ms;
+        test::mix(2048);
+        test::fake_clock::now_ms += c.buffer_ms;
+        time::reset_time();
+        const u8 chan = c.music ? audio::music("m", -1, true, 0, -2, 0) : audio::sfx("s", -1, 1, 0, c.speed);
+        ASSERT_EQ(chan, 0);
+        if (c.music) audio::chnl_speed(0, c.speed);
+        // Frames of 16 ms until well past the point where the next buffer was due.
+        double last = 0;
+        for (int frame = 0; frame < 6; ++frame) {
+            const double prog = audio::chnl_prog(0);
+            EXPECT_GE(prog, last) << "frame " << frame;
+            EXPECT_LE(prog, c.speed * buffer + 1e-9) << "frame " << frame;
+            last = prog;
+            test::fake_clock::now_ms += 16;
+        }
+        // The next buffer plays the sound's first 2048 frames at this speed; from its start the
+        // progress grows by the speed a second.
+        test::mix(2048);
+        EXPECT_NEAR(audio::chnl_prog(0), c.speed * buffer, 1e-9);
+        test::fake_clock::now_ms += 16;
+        EXPECT_NEAR(audio::chnl_prog(0), c.speed * (buffer + 0.016), 1e-9);
+    }
 }
 
 TEST_F(Playback, StopAndResetLeaveNoTrackBehind) {
