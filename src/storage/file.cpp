@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -200,12 +201,44 @@ bool owner_only(int dir, const struct stat& target, uid_t me) {
 }
 
 // Gives the temporary file `fd` (now `made`) the owner and group of the file it replaces, as far
-// as the process may: root gives both, another user only a group it belongs to. A file system that
-// allows neither keeps the new file's own; the content is written all the same.
+// as the process may: with CAP_CHOWN both, without it only a group the process belongs to. A file
+// system that allows neither keeps the new file's own; the content is written all the same.
 void keep_owner(int fd, const struct stat& made, const struct stat& target) {
     if (made.st_uid == target.st_uid && made.st_gid == target.st_gid) return;
     if (::fchown(fd, target.st_uid, target.st_gid) == 0 || errno != EPERM) return;
     if (made.st_gid != target.st_gid) ::fchown(fd, static_cast<uid_t>(-1), target.st_gid);
+}
+
+// Copies the extended attributes of the file `base` in `dir` to the temporary file `fd`, the
+// POSIX ACL (system.posix_acl_access) among them, as far as the process may read and set them: a
+// file system without them, or an attribute the process may not set, leaves that attribute out.
+// There is no call that lists a name's attributes relative to a folder descriptor, so the name is
+// reached through the folder's entry in /proc.
+void copy_attrs(int dir, const std::string& base, int fd) {
+    const std::string path = "/proc/self/fd/" + std::to_string(dir) + "/" + base;
+    std::string names(1024, '\0');
+    ssize_t len = ::llistxattr(path.c_str(), names.data(), names.size());
+    if (len < 0 && errno == ERANGE) {
+        len = ::llistxattr(path.c_str(), nullptr, 0);
+        if (len <= 0) return;
+        names.resize(static_cast<std::size_t>(len));
+        len = ::llistxattr(path.c_str(), names.data(), names.size());
+    }
+    if (len <= 0) return;
+    names.resize(static_cast<std::size_t>(len));
+    std::string value(4096, '\0');
+    for (std::size_t at = 0; at < names.size();) {
+        const char* name = names.c_str() + at;
+        at += std::strlen(name) + 1;
+        ssize_t n = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+        if (n < 0 && errno == ERANGE) {
+            n = ::lgetxattr(path.c_str(), name, nullptr, 0);
+            if (n < 0) continue;
+            value.resize(static_cast<std::size_t>(n));
+            n = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+        }
+        if (n >= 0) ::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(n), 0);
+    }
 }
 
 // One pause of the wait for a slot, in milliseconds.
@@ -214,18 +247,39 @@ void pause_ms(long ms) {
     ::nanosleep(&t, nullptr);
 }
 
+// What holds a temporary name after the clean-up: nothing; a live write, or a file that may be
+// one; or another user's file that is no live write and that this process may not remove, which
+// no wait frees.
+enum class slot_e { free, live, foreign };
+
+// Another user's entry that the clean-up may not take: not a regular file (which no write makes),
+// or one that the folder keeps from being removed.
+bool foreign(int dir, const struct stat& st, uid_t me) {
+    return st.st_uid != me && (!S_ISREG(st.st_mode) || owner_only(dir, st, me));
+}
+
 // Removes the temporary file `name` in `dir` when it is a left-over: a regular file (never a
-// link) whose lock no live write holds, still under that name.
-void remove_leftover(int dir, const std::string& name) {
+// link) whose lock no live write holds, still under that name. Says what holds the name then.
+slot_e clear_slot(int dir, const std::string& name, uid_t me) {
     fd_guard f{::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
     if (f.fd < 0 && errno == EACCES) f.fd = ::openat(dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (f.fd < 0) return;
     struct stat held {}, now {};
-    if (::fstat(f.fd, &held) != 0 || !S_ISREG(held.st_mode) || ::flock(f.fd, LOCK_EX | LOCK_NB) != 0) return;
+    if (f.fd < 0) {
+        if (errno == ENOENT) return slot_e::free;
+        // Its lock cannot be tried: a file that could be removed may be another user's live write.
+        if (::fstatat(dir, name.c_str(), &held, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? slot_e::free : slot_e::live;
+        return foreign(dir, held, me) ? slot_e::foreign : slot_e::live;
+    }
+    if (::fstat(f.fd, &held) != 0) return slot_e::live;
+    if (!S_ISREG(held.st_mode)) return foreign(dir, held, me) ? slot_e::foreign : slot_e::live;
+    if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) return slot_e::live;
     if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != held.st_dev ||
         now.st_ino != held.st_ino)
-        return;
-    ::unlinkat(dir, name.c_str(), 0);
+        return slot_e::live;
+    if (::unlinkat(dir, name.c_str(), 0) == 0) return slot_e::free;
+    // This process holds its lock, so no write is under way in it.
+    return held.st_uid != me ? slot_e::foreign : slot_e::live;
 }
 
 // A file that is not a regular one (a device, a pipe) cannot be replaced: it is written in place.
@@ -325,13 +379,21 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err) {
     // file just made can be lost to that process's clean-up before it is locked: then the next
     // slot is tried, going round twice. When every slot stays taken, the writer pauses and starts
     // again from the clean-up, which also takes the left-overs of writes that ended meanwhile.
+    // Names that another user's files hold for good are not waited for: when they are all 16,
+    // the write fails at once.
     const std::string stem = tmp_stem(dir.fd, base);
     static constexpr char hex[] = "0123456789abcdef";
     fd_guard f;
     std::string tmp;
     struct stat made {};
     for (long waited = 0, pause = first_pause_ms;; waited += pause, pause = std::min(2 * pause, longest_pause_ms)) {
-        for (unsigned s = 0; s < tmp_slots; ++s) remove_leftover(dir.fd, stem + hex[s]);
+        unsigned foreign_slots = 0;
+        for (unsigned s = 0; s < tmp_slots; ++s)
+            if (clear_slot(dir.fd, stem + hex[s], euid) == slot_e::foreign) ++foreign_slots;
+        if (foreign_slots == tmp_slots) {
+            err = EEXIST;
+            return io_e::slots_foreign;
+        }
         for (unsigned attempt = 0; f.fd < 0 && attempt < 2 * tmp_slots; ++attempt) {
             tmp = stem + hex[attempt % tmp_slots];
             // A new file gets the mode a plain create gives; a replaced one keeps its own, set below.
@@ -350,15 +412,24 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err) {
         }
         pause_ms(pause);
     }
-    // Before the content, so that a kill leaves a left-over the target's owner may remove; before
-    // the mode, which a change of owner may strip of its set-id bits.
-    if (exists) keep_owner(f.fd, made, st);
+    // The replaced file's attributes, mode and owner, in that order and before the content, so
+    // that a kill leaves a left-over the target's owner may remove. Only the file's owner (or
+    // CAP_FOWNER) may set its ACL and mode, so they go while this process still owns it; the
+    // attributes first, while the file is the owner's to write.
+    if (exists) {
+        copy_attrs(dir.fd, base, f.fd);
+        if ((made.st_mode & 07777) != (st.st_mode & 0777) && ::fchmod(f.fd, st.st_mode & 0777) != 0) err = errno;
+        if (err == 0) keep_owner(f.fd, made, st);
+    }
     // The lock belongs to the open file, so a second descriptor keeps it past the checked close
     // until the rename is done.
     fd_guard lock{::fcntl(f.fd, F_DUPFD_CLOEXEC, 0)};
-    if (lock.fd < 0) err = errno;
+    if (lock.fd < 0 && err == 0) err = errno;
     if (err == 0) err = put_all(f.fd, bytes);
-    if (err == 0 && exists && ::fchmod(f.fd, st.st_mode & 07777) != 0) err = errno;
+    // The set-id bits last: a change of owner strips them, and so does a write by a process
+    // without CAP_FSETID. A process that gave the file away without CAP_FOWNER may not set them.
+    if (err == 0 && exists && (st.st_mode & 07000) != 0 && ::fchmod(f.fd, st.st_mode & 07777) != 0 && errno != EPERM)
+        err = errno;
     if (err == 0 && ::fsync(f.fd) != 0) err = errno;
     if (f.close() != 0 && err == 0) err = errno;
     if (err == 0 && ::renameat(dir.fd, tmp.c_str(), dir.fd, base.c_str()) != 0) err = errno;
@@ -383,6 +454,9 @@ bool file(const std::string& name, const std::string& content) {
     if (r == io_e::owner_only) {
         debug::r_log("Could not create file '" + name +
                      "': it belongs to another user, and in this folder only its owner may replace it.");
+    } else if (r == io_e::slots_foreign) {
+        debug::r_log("Could not create file '" + name + "': files of another user hold all " +
+                     std::to_string(tmp_slots) + " of its temporary names, and this save may not remove them.");
     } else if (r == io_e::slots_busy) {
         debug::r_log("Could not create file '" + name + "': other saves of this file held all " +
                      std::to_string(tmp_slots) + " of its temporary names for " +

@@ -1,19 +1,25 @@
 // Whole-file writes: a kill, a full disk or a second writer at any moment leaves the old file or a
 // whole new one, never a part of it; names, rights, pipes and links as a plain write takes them;
-// the file's mode, owner and group; more writers than temporary names; the leftovers of
-// interrupted writes.
+// the file's mode, owner, group, ACL and extended attributes; more writers than temporary names,
+// and names that another user's files hold; the leftovers of interrupted writes.
 #include <grp.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -88,6 +94,49 @@ int wait_status(pid_t pid) {
     if (waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+// Drops one capability from all of the process's sets, as a service started without it does.
+bool drop_capability(int cap) {
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &head, caps) != 0) return false;
+    __user_cap_data_struct& d = caps[CAP_TO_INDEX(cap)];
+    d.effective &= ~CAP_TO_MASK(cap);
+    d.permitted &= ~CAP_TO_MASK(cap);
+    d.inheritable &= ~CAP_TO_MASK(cap);
+    return syscall(SYS_capset, &head, caps) == 0;
+}
+
+// An extended attribute of `path` (not followed when a link), or nullopt when it has none.
+std::optional<std::string> attr(const std::string& path, const char* name) {
+    std::string v(65536, '\0');
+    const ssize_t n = ::lgetxattr(path.c_str(), name, v.data(), v.size());
+    if (n < 0) return std::nullopt;
+    v.resize(static_cast<std::size_t>(n));
+    return v;
+}
+
+// A POSIX ACL in the form the system keeps it in the attribute system.posix_acl_access: the
+// version 2, then each entry as tag (16 bits), permissions (16 bits) and id (32 bits), little-endian.
+struct acl_entry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+};
+std::string acl_attr(std::initializer_list<acl_entry> entries) {
+    std::string out;
+    const auto put_le = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put_le(2, 4);
+    for (const acl_entry& e : entries) {
+        put_le(e.tag, 2);
+        put_le(e.perm, 2);
+        put_le(e.id, 4);
+    }
+    return out;
+}
+constexpr std::uint16_t acl_user_obj = 0x01, acl_user = 0x02, acl_group_obj = 0x04, acl_mask = 0x10, acl_other = 0x20;
+constexpr std::uint32_t acl_no_id = 0xFFFFFFFF;
 
 TEST_F(WholeWrite, KilledWhileSavingLeavesTheOldOrTheNewContent) {
     logged([] { file::file("save.dat", save_content(0)); });
@@ -379,12 +428,14 @@ TEST_F(WholeWrite, AFileTheUserMayNotReplaceIsRefusedBeforeAnythingIsMade) {
 
 TEST_F(WholeWrite, TheOwnerAndGroupStayAsFarAsTheWriterMayGiveThem) {
     if (geteuid() != 0) GTEST_SKIP() << "files of other users need root";
-    // Root writes, or "nobody" (65534), who belongs to its own group and to `member`.
+    // Root writes (with all its capabilities, or as a service without CAP_FOWNER), or "nobody"
+    // (65534), who belongs to its own group and to `member`.
     constexpr uid_t nobody = 65534, other = 1234;
     constexpr gid_t nogroup = 65534, member = 4321, foreign = 5678;
     struct Case {
         const char* what;
         uid_t writer;
+        bool fowner;  // the writer has CAP_FOWNER (root) or not
         mode_t folder_mode;
         gid_t folder_group;
         uid_t owner;
@@ -392,14 +443,22 @@ TEST_F(WholeWrite, TheOwnerAndGroupStayAsFarAsTheWriterMayGiveThem) {
         mode_t mode;
         uid_t want_owner;
         gid_t want_group;
+        mode_t want_mode;
     };
     const Case cases[] = {
-        {"root writes a player's file", 0, 0755, 0, nobody, nogroup, 0640, nobody, nogroup},
-        {"root keeps the set-id bits the new owner's change strips", 0, 0755, 0, other, foreign, 06770, other, foreign},
-        {"root keeps a file's own group in a setgid folder", 0, 02775, member, 0, foreign, 0644, 0, foreign},
-        {"a user keeps a group it belongs to", nobody, 0777, 0, nobody, member, 0664, nobody, member},
-        {"a user keeps the group of another user's file, not its owner", nobody, 0777, 0, other, member, 0666, nobody, member},
-        {"a user may not give a group it is not in", nobody, 0777, 0, nobody, foreign, 0664, nobody, nogroup},
+        {"root writes a player's file", 0, true, 0755, 0, nobody, nogroup, 0640, nobody, nogroup, 0640},
+        {"root keeps the set-id bits the new owner's change strips", 0, true, 0755, 0, other, foreign, 06770, other,
+         foreign, 06770},
+        {"root keeps a file's own group in a setgid folder", 0, true, 02775, member, 0, foreign, 0644, 0, foreign, 0644},
+        {"without CAP_FOWNER, root gives a player's file back with its mode", 0, false, 0755, 0, nobody, nogroup, 0640,
+         nobody, nogroup, 0640},
+        {"without CAP_FOWNER, root may not set the set-id bits of a file it gave away", 0, false, 0755, 0, other,
+         foreign, 06770, other, foreign, 0770},
+        {"a user keeps a group it belongs to", nobody, false, 0777, 0, nobody, member, 0664, nobody, member, 0664},
+        {"a user keeps the group of another user's file, not its owner", nobody, false, 0777, 0, other, member, 0666,
+         nobody, member, 0666},
+        {"a user may not give a group it is not in", nobody, false, 0777, 0, nobody, foreign, 0664, nobody, nogroup,
+         0664},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -420,6 +479,7 @@ TEST_F(WholeWrite, TheOwnerAndGroupStayAsFarAsTheWriterMayGiveThem) {
         if (pid == 0) {
             const gid_t groups[] = {member};
             if (c.writer != 0 && (setgroups(1, groups) != 0 || setgid(nogroup) != 0 || setuid(c.writer) != 0)) _exit(10);
+            if (c.writer == 0 && !c.fowner && !drop_capability(CAP_FOWNER)) _exit(11);
             int err = 0;
             _exit(file::_write_whole(name, "new", err) == file::io_e::ok ? 0 : 1);
         }
@@ -429,8 +489,134 @@ TEST_F(WholeWrite, TheOwnerAndGroupStayAsFarAsTheWriterMayGiveThem) {
         EXPECT_EQ(test::read_file(name), "new");
         EXPECT_EQ(st.st_uid, c.want_owner);
         EXPECT_EQ(st.st_gid, c.want_group);
-        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_mode & 07777, c.want_mode);
     }
+}
+
+TEST_F(WholeWrite, TheFilesAclEntriesAndExtendedAttributesStay) {
+    // A named user's entry, and a group entry narrower than the mask, which the mode's group bits
+    // show: without the ACL, the group would read and write.
+    const std::string acl = acl_attr({{acl_user_obj, 6, acl_no_id},
+                                      {acl_user, 6, 1001},
+                                      {acl_group_obj, 4, acl_no_id},
+                                      {acl_mask, 6, acl_no_id},
+                                      {acl_other, 6, acl_no_id}});
+    fs::create_directory("shared");
+    ASSERT_EQ(::chmod("shared", 0777), 0);
+    const std::string name = "shared/acl.dat";
+    put(name, "old");
+    if (::setxattr(name.c_str(), "user.note", "kept", 4, 0) != 0 ||
+        ::setxattr(name.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "this file system keeps no extended attributes or ACLs: " << std::strerror(errno);
+    struct stat st {};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    ASSERT_EQ(st.st_mode & 07777, 0666u);
+    // An attribute that only a process with CAP_SYS_ADMIN may set, where the system keeps one.
+    const bool guarded = geteuid() == 0 && ::setxattr(name.c_str(), "security.bramo", "root's", 6, 0) == 0;
+
+    const auto saved_keeps_all = [&](const std::string& content) {
+        EXPECT_EQ(test::read_file(name), content);
+        EXPECT_EQ(attr(name, "user.note"), std::optional<std::string>("kept"));
+        EXPECT_EQ(attr(name, "system.posix_acl_access"), std::optional<std::string>(acl));
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666u);
+    };
+    EXPECT_EQ(logged([&] { file::file(name, "new"); }), "  . Successfully wrote '" + name + "'.\n");
+    saved_keeps_all("new");
+    if (guarded) {
+        EXPECT_EQ(attr(name, "security.bramo"), std::optional<std::string>("root's"));
+    }
+
+    // Another user writes the file: it may set the ACL and the user's attribute of the file it makes,
+    // not the guarded one, and the save goes on without it.
+    if (geteuid() != 0) return;
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+        int err = 0;
+        _exit(file::_write_whole(name, "by nobody", err) == file::io_e::ok ? 0 : 1);
+    }
+    ASSERT_EQ(wait_status(pid), 0);
+    saved_keeps_all("by nobody");
+    EXPECT_EQ(st.st_uid, 65534u);
+    if (guarded) {
+        EXPECT_FALSE(attr(name, "security.bramo").has_value());
+    }
+}
+
+TEST_F(WholeWrite, NamesThatAnotherUserHoldsAreNotWaitedFor) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of other users need root";
+    // A shared sticky folder, as /tmp is. The player ("nobody") saves its s.dat there; a third
+    // user has put things under all 16 of its temporary names: files the player may open and
+    // lock but not remove, files it may not even open, and a link.
+    constexpr uid_t player = 65534, third = 1234;
+    fs::create_directory("shared");
+    ASSERT_EQ(::chmod("shared", 01777), 0);
+    const std::string name = "shared/s.dat";
+    put(name, "old");
+    ASSERT_EQ(::chown(name.c_str(), player, player), 0);
+    const std::string made = make_leftover(name);
+    ASSERT_NE(made, "");
+    const std::string stem = "shared/" + made.substr(0, made.size() - 1);
+    fs::remove("shared/" + made);
+    std::vector<std::string> slots;
+    for (const char slot : std::string("0123456789abcdef")) {
+        slots.push_back(stem + slot);
+        const std::string& n = slots.back();
+        if (slot == 'f') {
+            ASSERT_EQ(::symlink("s.dat", n.c_str()), 0);
+            ASSERT_EQ(::lchown(n.c_str(), third, third), 0);
+        } else {
+            put(n, "");
+            ASSERT_EQ(::chown(n.c_str(), third, third), 0);
+            ASSERT_EQ(::chmod(n.c_str(), slot % 2 ? 0644 : 0600), 0);
+        }
+    }
+    // The player's save, with its pauses counted; `live` is a descriptor it inherits and closes
+    // at its first pause.
+    const auto save = [&](int live) {
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(player) != 0 || setuid(player) != 0) _exit(100);
+            int pauses = 0;
+            io_faults::scope wait(io_faults::mode::hook_for_pauses, [&] {
+                if (pauses++ == 0 && live >= 0) ::close(live);
+            });
+            // Its log goes to the test's capture of standard output, which it inherits.
+            file::file(name, "new");
+            std::fflush(stdout);
+            _exit(std::min(pauses, 99));
+        }
+        if (live >= 0) ::close(live);
+        return pid;
+    };
+
+    // Nothing to wait for: the save fails at once and names the cause.
+    testing::internal::CaptureStdout();
+    const int pauses = wait_status(save(-1));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ERR Could not create file '" + name +
+                  "': files of another user hold all 16 of its temporary names, and this save may not remove "
+                  "them.\n");
+    EXPECT_EQ(pauses, 0);
+    EXPECT_EQ(test::read_file(name), "old");
+    for (const std::string& n : slots) EXPECT_TRUE(fs::exists(fs::symlink_status(n))) << n;
+
+    // One of them is the player's own live save instead: the writer waits for that one alone.
+    fs::remove(slots[10]);
+    const int live = ::open(slots[10].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::fchown(live, player, player), 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(wait_status(save(live)), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "  . Successfully wrote '" + name + "'.\n");
+    EXPECT_EQ(test::read_file(name), "new");
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        EXPECT_EQ(fs::exists(fs::symlink_status(slots[i])), i != 10) << slots[i];
 }
 
 TEST_F(WholeWrite, APipeIsWrittenInPlaceAndWithoutAReaderFailsAtOnce) {
