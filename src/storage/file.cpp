@@ -212,6 +212,8 @@ void keep_owner(int fd, const struct stat& made, const struct stat& target) {
 // Copies the extended attributes of the file `base` in `dir` to the temporary file `fd`, the
 // POSIX ACL (system.posix_acl_access) among them, as far as the process may read and set them: a
 // file system without them, or an attribute the process may not set, leaves that attribute out.
+// File capabilities are not copied: new content never inherits them, as a plain write drops them
+// (an empty one too).
 // There is no call that lists a name's attributes relative to a folder descriptor, so the name is
 // reached through the folder's entry in /proc.
 void copy_attrs(int dir, const std::string& base, int fd) {
@@ -230,6 +232,7 @@ void copy_attrs(int dir, const std::string& base, int fd) {
     for (std::size_t at = 0; at < names.size();) {
         const char* name = names.c_str() + at;
         at += std::strlen(name) + 1;
+        if (std::strcmp(name, "security.capability") == 0) continue;
         ssize_t n = ::lgetxattr(path.c_str(), name, value.data(), value.size());
         if (n < 0 && errno == ERANGE) {
             n = ::lgetxattr(path.c_str(), name, nullptr, 0);

@@ -511,8 +511,12 @@ TEST_F(WholeWrite, TheFilesAclEntriesAndExtendedAttributesStay) {
     struct stat st {};
     ASSERT_EQ(::stat(name.c_str(), &st), 0);
     ASSERT_EQ(st.st_mode & 07777, 0666u);
-    // An attribute that only a process with CAP_SYS_ADMIN may set, where the system keeps one.
+    // An attribute that only a process with CAP_SYS_ADMIN may set, where the system keeps one; and
+    // file capabilities (revision 2: CAP_NET_BIND_SERVICE permitted), which new content never
+    // inherits, as with a plain write.
     const bool guarded = geteuid() == 0 && ::setxattr(name.c_str(), "security.bramo", "root's", 6, 0) == 0;
+    const char caps[20] = {0, 0, 0, 2, 0, 4};
+    const bool capable = geteuid() == 0 && ::setxattr(name.c_str(), "security.capability", caps, sizeof caps, 0) == 0;
 
     const auto saved_keeps_all = [&](const std::string& content) {
         EXPECT_EQ(test::read_file(name), content);
@@ -525,6 +529,13 @@ TEST_F(WholeWrite, TheFilesAclEntriesAndExtendedAttributesStay) {
     saved_keeps_all("new");
     if (guarded) {
         EXPECT_EQ(attr(name, "security.bramo"), std::optional<std::string>("root's"));
+    }
+    if (capable) {
+        EXPECT_FALSE(attr(name, "security.capability").has_value());
+        // An empty content writes no byte, which would not drop them.
+        ASSERT_EQ(::setxattr(name.c_str(), "security.capability", caps, sizeof caps, 0), 0);
+        EXPECT_EQ(logged([&] { file::file(name, ""); }), "  . Successfully wrote '" + name + "'.\n");
+        EXPECT_FALSE(attr(name, "security.capability").has_value());
     }
 
     // Another user writes the file: it may set the ACL and the user's attribute of the file it makes,
