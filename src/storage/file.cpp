@@ -240,7 +240,9 @@ void copy_attrs(int dir, const std::string& base, int fd) {
             value.resize(static_cast<std::size_t>(n));
             n = ::lgetxattr(path.c_str(), name, value.data(), value.size());
         }
-        if (n >= 0) ::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(n), 0);
+        // A value that changed size between the calls is left out.
+        if (n >= 0 && static_cast<std::size_t>(n) <= value.size())
+            ::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(n), 0);
     }
 }
 
