@@ -19,6 +19,7 @@ std::unordered_map<std::string, sample_t> __sfx_map;
 std::unordered_map<std::string, sample_t> __music_map;
 i32 __use_freq = 0;
 u32 __mix_ticks = 0;
+int __mix_frames = 0;
 bool __lock = false;
 bool __init = false;
 
@@ -34,6 +35,7 @@ void stop_channels() {
         p.music = false;
         p.fade_sample = nullptr;
         p.next = nullptr;
+        p.mix_sample = nullptr;
     }
 }
 
@@ -84,6 +86,7 @@ void init_audio(double sfx_volume, double music_volume) {
     }
     __use_freq = have.freq;
     __mix_ticks = time::_ticks();
+    __mix_frames = 0;
     if (__sdl_devid != 0) SDL_PauseAudioDevice(__sdl_devid, 0);
 
     debug::log("Successfully opened audio device");

@@ -34,6 +34,11 @@ struct play_t {
     u64 fade_pos = 0;            // 32.32 frames into `fade_sample`
     sample_t* fade_sample = nullptr;  // incoming track of the crossfade
     sample_t* next = nullptr;         // queued track
+    // Written by the mixer as it begins a buffer: the speed it mixes the channel at (0 when it
+    // skips it) and the track chnl_prog measures. A start clears the speed, since no buffer has
+    // mixed the new sound yet.
+    u32 mix_speed = 0;
+    const sample_t* mix_sample = nullptr;
 };
 
 constexpr int CHANNELS = 16;
@@ -53,6 +58,8 @@ extern i32 __use_freq;     // the device's sample rate in Hz
 // Tick count at the start of the latest mixer buffer: ticks, not engine time, since the engine
 // clock restarts at 0 (start-up animation, run, reset) between two buffers.
 extern u32 __mix_ticks;
+// Frames of that buffer (0 before the first).
+extern int __mix_frames;
 extern bool __lock;        // a script's lockaudio span holds the device lock
 extern bool __init;
 
@@ -136,8 +143,8 @@ void chnl_pan(int chan, double x);
 void chnl_speed(const std::vector<int>& chans, double x);
 void chnl_volume(const std::vector<int>& chans, double x);
 void chnl_pan(const std::vector<int>& chans, double x);
-// Seconds into the channel's track, extrapolated from the latest mixer buffer by at most one
-// buffer's length.
+// Seconds into the channel's track at the point the latest mixer buffer has reached as it plays:
+// never past the track's length, and unmoved by a change of speed before the next buffer.
 double chnl_prog(int chan);
 // Global volumes, 0..1.
 void sfxvol(double v);

@@ -225,9 +225,15 @@ void _add_music_value(play_t* p, int* left, int* right) {
 
 void __mixer(void*, u8* stream, int len) {
     if (len > 0) std::memset(stream, 0, static_cast<size_t>(len));
+    const int frames = len > 0 ? len / 4 : 0;
     __mix_ticks = time::_ticks();
-    if (len <= 0) return;
-    const int frames = len / 4;
+    __mix_frames = frames;
+    // What chnl_prog needs to follow this buffer as it plays (speed 0: skipped below).
+    for (play_t& p : __channels) {
+        p.mix_speed = p.speed;
+        p.mix_sample = p.sample != nullptr || !p.music ? p.sample : p.fade_sample;
+    }
+    if (frames <= 0) return;
     // Channels do not affect each other and the sums are exact integers, so each channel runs
     // through a block of frames at a time; the result equals a frame-by-frame walk.
     constexpr int BLOCK = 512;

@@ -91,6 +91,7 @@ u8 start_sfx(const std::string& name, i8 chan, u8 volume, i8 pan, u32 speed) {
     p->volume = volume;
     p->pan = pan;
     p->speed = speed;
+    p->mix_speed = 0;
     return static_cast<u8>(chan);
 }
 
@@ -146,10 +147,13 @@ u8 music(const std::string& name, i8 chan, bool loop, double fade_s, i8 sync, do
         p->fade_sample = nullptr;
         p->sample = s;
         p->pos = start;
+        p->mix_speed = 0;
     } else {
         p->fade_sample = s;
         p->fade_start = time::_ticks();
         p->fade_pos = start;
+        // Without a current track, progress measures the incoming one, which no buffer has mixed.
+        if (p->sample == nullptr) p->mix_speed = 0;
     }
     return static_cast<u8>(chan);
 }
@@ -221,12 +225,32 @@ double chnl_prog(int chan) {
         pos = p.fade_pos;
     }
     if (s == nullptr || s->freq <= 0) return 0;
-    // Time since the latest buffer began, held to one buffer's length: nothing plays further
-    // before the next buffer moves the position on.
-    const double since = (time::_ticks() - __mix_ticks) * 0.001;
-    const double buffer = __use_freq > 0 ? static_cast<double>(MIX_FRAMES) / __use_freq : 0.0;
-    return static_cast<double>(pos) / 4294967296.0 / s->freq +
-           (static_cast<double>(p.speed) / 65536.0) * std::min(since, buffer);
+    // 32.32 frames, as doubles.
+    const double end = static_cast<double>(s->frames) * 4294967296.0;
+    double at = static_cast<double>(pos);
+    // The latest buffer has already moved the position to its own end, at the speed it was mixed
+    // at. The reading follows that buffer as it plays: it takes back the frames of it not yet
+    // reached by now. A speed set since then changes nothing before the next buffer, and a sound
+    // started since then, not yet mixed, reads where it starts.
+    if (p.mix_speed != 0 && __mix_frames > 0 && __use_freq > 0) {
+        const double since_ms = time::_ticks() - __mix_ticks;
+        const double played = std::min(since_ms * __use_freq / 1000.0, static_cast<double>(__mix_frames));
+        at -= (__mix_frames - played) * static_cast<double>(static_cast<u64>(s->step) * p.mix_speed);
+        if (at < 0) {
+            // The position went back to a start within the buffer. The same track looped (or was
+            // queued again): the reading still lies before the loop point. Another track took over:
+            // it holds at that track's start until the buffer reaches the change.
+            if (s == p.mix_sample && end > 0) {
+                at = std::fmod(at, end) + end;
+                if (at >= end) at = 0;
+            } else {
+                at = 0;
+            }
+        }
+    }
+    // A start offset past the end, not yet mixed, or data replaced by a shorter sound.
+    at = std::min(at, end);
+    return at / 4294967296.0 / s->freq;
 }
 
 void sfxvol(double v) {

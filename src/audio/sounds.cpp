@@ -35,6 +35,7 @@ void detach(const sample_t* s) {
         if (held) p.sample = nullptr;
         if (p.fade_sample == s) p.fade_sample = nullptr;
         if (p.next == s) p.next = nullptr;
+        if (p.mix_sample == s) p.mix_sample = nullptr;
         // A music channel whose current track went, outside a crossfade, has nothing left that
         // could end and start its queue; a running crossfade ends on its own.
         if (held && p.music && p.fade_ms == 0) p.music = false;

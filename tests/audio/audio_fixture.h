@@ -99,6 +99,7 @@ protected:
         audio::__music_volume = 128;
         fake_clock::install(1000);
         audio::__mix_ticks = time::_ticks();
+        audio::__mix_frames = 0;
         dir_ = make_temp_dir("audio");
     }
     void TearDown() override {

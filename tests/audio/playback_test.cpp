@@ -288,22 +288,38 @@ TEST_F(Playback, Progress) {
     EXPECT_EQ(audio::chnl_prog(-1), 0);
     ASSERT_EQ(audio::sfx("s", 0), 0);
     EXPECT_EQ(audio::chnl_prog(0), 0);
+    // No buffer has mixed the sound yet: it reads where it starts.
+    test::fake_clock::now_ms += 20;
+    EXPECT_EQ(audio::chnl_prog(0), 0);
     ch[0].pos = u64{44100} << 32;
     EXPECT_DOUBLE_EQ(audio::chnl_prog(0), 1.0);
-    // Extrapolated from the start of the latest buffer at the channel's speed, but no further than
-    // that buffer reaches (2048 frames at 44100 Hz): the next one is not mixed yet.
+    // A buffer (2048 frames, 46.4 ms at 44100 Hz) moves the position to its end at once; the
+    // reading follows it as it plays, at the speed it was mixed at, and stops at its end.
+    const double buffer = 2048 / 44100.0;
+    test::mix(2048);
+    EXPECT_NEAR(audio::chnl_prog(0), 1.0, 1e-9);
     test::fake_clock::now_ms += 20;
     EXPECT_NEAR(audio::chnl_prog(0), 1.02, 1e-9);
+    // A new speed is mixed from the next buffer on, and shows from there: no step at the change.
     audio::chnl_speed(0, 2);
-    EXPECT_NEAR(audio::chnl_prog(0), 1.04, 1e-9);
+    EXPECT_NEAR(audio::chnl_prog(0), 1.02, 1e-9);
     test::fake_clock::now_ms += 230;
-    EXPECT_NEAR(audio::chnl_prog(0), 1.0 + 2 * 2048 / 44100.0, 1e-9);
+    EXPECT_NEAR(audio::chnl_prog(0), 1.0 + buffer, 1e-9);
+    test::mix(2048);
+    EXPECT_NEAR(audio::chnl_prog(0), 1.0 + buffer, 1e-9);
+    test::fake_clock::now_ms += 20;
+    EXPECT_NEAR(audio::chnl_prog(0), 1.0 + buffer + 0.04, 1e-9);
     audio::chnl_speed(0, 1);
-    EXPECT_NEAR(audio::chnl_prog(0), 1.0 + 2048 / 44100.0, 1e-9);
+    EXPECT_NEAR(audio::chnl_prog(0), 1.0 + buffer + 0.04, 1e-9);
+    // Paused: the buffer already mixed plays to its end, then the reading holds.
     audio::chnl_speed(0, 0);
-    EXPECT_DOUBLE_EQ(audio::chnl_prog(0), 1.0);
+    EXPECT_NEAR(audio::chnl_prog(0), 1.0 + buffer + 0.04, 1e-9);
+    test::fake_clock::now_ms += 100;
+    EXPECT_NEAR(audio::chnl_prog(0), 1.0 + 3 * buffer, 1e-9);
+    test::mix(2048);
+    EXPECT_NEAR(audio::chnl_prog(0), 1.0 + 3 * buffer, 1e-9);
     test::fake_clock::now_ms += 1000;
-    EXPECT_DOUBLE_EQ(audio::chnl_prog(0), 1.0);
+    EXPECT_NEAR(audio::chnl_prog(0), 1.0 + 3 * buffer, 1e-9);
     // A sound without a rate has no progress.
     ASSERT_EQ(audio::sfx("z", 1), 1);
     EXPECT_EQ(audio::chnl_prog(1), 0);
@@ -312,7 +328,8 @@ TEST_F(Playback, Progress) {
 // The engine clock restarts at 0 after a window's start-up animation, on run() and on reset(),
 // while the mixer's latest buffer was taken on the old clock. A sound started right after the
 // restart reads from 0 up in every frame until the mixer's next buffer, never more than a buffer
-// ahead, and from that buffer on as it plays.
+// ahead, and from that buffer on as it plays; one that the latest buffer mixed before the restart
+// follows that buffer to its end.
 TEST_F(Playback, ProgressAcrossClockRestart) {
     struct restart_case {
         const char* what;
@@ -337,6 +354,7 @@ TEST_F(Playback, ProgressAcrossClockRestart) {
         test::fake_clock::install(5000);
         time::reset_time();
         test::fake_clock::now_ms += c.clock_ms - c.buffer_ms;
+        ASSERT_EQ(audio::sfx("s", 1, 1, 0, c.speed), 1);
         test::mix(2048);
         test::fake_clock::now_ms += c.buffer_ms;
         time::reset_time();
@@ -350,14 +368,92 @@ TEST_F(Playback, ProgressAcrossClockRestart) {
             EXPECT_GE(prog, last) << "frame " << frame;
             EXPECT_LE(prog, c.speed * buffer + 1e-9) << "frame " << frame;
             last = prog;
+            const double mixed_ms = c.buffer_ms + 16.0 * frame;
+            EXPECT_NEAR(audio::chnl_prog(1), c.speed * std::min(mixed_ms / 1000, buffer), 1e-9) << "frame " << frame;
             test::fake_clock::now_ms += 16;
         }
-        // The next buffer plays the sound's first 2048 frames at this speed; from its start the
-        // progress grows by the speed a second.
+        // The next buffer plays the sound's first 2048 frames at this speed; the progress follows
+        // it from 0 by the speed a second, to its end.
         test::mix(2048);
-        EXPECT_NEAR(audio::chnl_prog(0), c.speed * buffer, 1e-9);
+        EXPECT_NEAR(audio::chnl_prog(0), 0, 1e-9);
         test::fake_clock::now_ms += 16;
-        EXPECT_NEAR(audio::chnl_prog(0), c.speed * (buffer + 0.016), 1e-9);
+        EXPECT_NEAR(audio::chnl_prog(0), c.speed * 0.016, 1e-9);
+        test::fake_clock::now_ms += 40;
+        EXPECT_NEAR(audio::chnl_prog(0), c.speed * buffer, 1e-9);
+    }
+}
+
+// The reading follows the latest buffer as it plays, from where the buffer began to where the
+// mixer left the position: it never passes the end of its sound, lies before a loop point until
+// the buffer reaches it, and a speed set in between shows only from the next buffer.
+TEST_F(Playback, ProgressFollowsTheBuffer) {
+    struct step {
+        u32 ms;          // the clock moves on by this much, then
+        double speed;    // this speed is set (none when negative),
+        bool mix;        // the next buffer is mixed when asked,
+        double expect;   // and the channel reads this
+    };
+    struct progress_case {
+        const char* what;
+        bool music, loop, queued;
+        int frames;  // length of the sound at 44100 Hz (and of the queued one)
+        double speed;
+        int start;   // the frame at which the latest buffer begins
+        std::vector<step> steps;
+    };
+    constexpr double rate = 44100;
+    const double buffer = 2048 / rate;
+    const progress_case cases[] = {
+        {"a looping track read across its loop point", true, true, false, 44100, 1, 44100 - 2148,
+         {{0, -1, false, 41952 / rate},
+          {30, -1, false, 41952 / rate + 0.03},
+          {30, -1, false, 44000 / rate},  // where the buffer ends
+          {0, -1, true, 44000 / rate},    // the next one loops 100 frames in
+          {10, -1, false, 44000 / rate + 0.01 - 1},
+          {40, -1, false, 1948 / rate}}},
+        {"a sound at speed 10 read past its end", false, false, false, 44100, 10, 44100 - 20580,
+         {{0, -1, false, 23520 / rate},
+          {40, -1, false, 23520 / rate + 0.4},
+          {60, -1, false, 44000 / rate},
+          {1000, -1, false, 44000 / rate},
+          {0, -1, true, 0}}},  // the next buffer ends it: idle
+        {"a speed lowered between two readings within one buffer", false, false, false, 441000, 2, 44100,
+         {{0, -1, false, 1.0},
+          {20, -1, false, 1.04},
+          {0, 1, false, 1.04},
+          {0, 0.5, false, 1.04},
+          {40, -1, false, 1 + 2 * buffer},
+          {0, -1, true, 1 + 2 * buffer},
+          {20, -1, false, 1 + 2 * buffer + 0.01}}},
+        {"a track with a queued one read past its end", true, true, true, 44100, 1, 44100 - 2148,
+         {{0, -1, false, 41952 / rate},
+          {60, -1, false, 44000 / rate},
+          {0, -1, true, 0},  // the queued track, before the buffer reaches its start
+          {10, -1, false, 0.01 - 100 / rate},
+          {40, -1, false, 1948 / rate}}},
+    };
+    for (const progress_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sound track = sound::constant(c.frames, 1, 1);
+        sound queued = sound::constant(c.frames, 1, 1);
+        for (audio::play_t& p : audio::__channels) p = audio::play_t{};
+        ch[0] = {.sample = &track.s,
+                 .music = c.music,
+                 .pos = static_cast<u64>(c.start) << 32,
+                 .speed = audio::_speed_fixed(c.speed),
+                 .volume = 128,
+                 .loop = c.loop,
+                 .next = c.queued ? &queued.s : nullptr};
+        test::mix(2048);
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const step& st = c.steps[i];
+            test::fake_clock::now_ms += st.ms;
+            if (st.speed >= 0) audio::chnl_speed(0, st.speed);
+            if (st.mix) test::mix(2048);
+            const double prog = audio::chnl_prog(0);
+            EXPECT_NEAR(prog, st.expect, 1e-9) << "step " << i;
+            EXPECT_LE(prog, c.frames / rate) << "step " << i;
+        }
     }
 }
 
