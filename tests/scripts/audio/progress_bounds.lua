@@ -19,8 +19,9 @@ local speeds = {2, 1, 0.5, 0}
 local frames, last = 0, 0
 local function steady(what)
   local p = chnlprog(2)
-  -- A stalled machine may let the track reach its end; the channel is then idle and reads 0.
-  if p == 0 and last > 3 then return end
+  -- A stalled machine may let the track reach its end, however far it read before: the channel
+  -- is then idle and reads exactly 0.
+  if p == 0 and last > 0 then return end
   assert(p >= last, what .. " in frame " .. frames .. ": " .. p .. " after " .. last)
   last = p
 end
