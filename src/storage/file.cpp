@@ -436,7 +436,8 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err) {
         }
         if (foreign_slots + odd_slots == tmp_slots) {
             err = EEXIST;
-            return odd_slots == 0 ? io_e::slots_foreign : foreign_slots == 0 ? io_e::slots_not_files : io_e::slots_mixed;
+            if (odd_slots == 0) return io_e::slots_foreign;
+            return foreign_slots == 0 ? io_e::slots_not_files : io_e::slots_mixed;
         }
         for (unsigned attempt = 0; f.fd < 0 && attempt < 2 * tmp_slots; ++attempt) {
             tmp = stem + hex[attempt % tmp_slots];
@@ -462,7 +463,8 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err) {
     // attributes first, while the file is the owner's to write.
     if (exists) {
         err = copy_attrs(dir.fd, base, f.fd);
-        if (err == 0 && (made.st_mode & 07777) != (st.st_mode & 0777) && ::fchmod(f.fd, st.st_mode & 0777) != 0) err = errno;
+        if (err == 0 && (made.st_mode & 07777) != (st.st_mode & 0777) && ::fchmod(f.fd, st.st_mode & 0777) != 0)
+            err = errno;
         if (err == 0) keep_owner(f.fd, made, st);
     }
     // The lock belongs to the open file, so a second descriptor keeps it past the checked close
@@ -502,9 +504,9 @@ bool file(const std::string& name, const std::string& content) {
         debug::r_log("Could not create file '" + name + "': files of another user hold all " +
                      std::to_string(tmp_slots) + " of its temporary names, and this save may not remove them.");
     } else if (r == io_e::slots_not_files) {
-        debug::r_log("Could not create file '" + name + "': entries that are not regular files (links, folders, pipes " +
-                     "or devices) hold all " + std::to_string(tmp_slots) +
-                     " of its temporary names, and a save never removes those.");
+        debug::r_log("Could not create file '" + name +
+                     "': entries that are not regular files (links, folders, pipes or devices) hold all " +
+                     std::to_string(tmp_slots) + " of its temporary names, and a save never removes those.");
     } else if (r == io_e::slots_mixed) {
         debug::r_log("Could not create file '" + name + "': files of another user that this save may not remove, " +
                      "and entries that are not regular files, hold all " + std::to_string(tmp_slots) +
