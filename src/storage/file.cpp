@@ -209,41 +209,61 @@ void keep_owner(int fd, const struct stat& made, const struct stat& target) {
     if (made.st_gid != target.st_gid) ::fchown(fd, static_cast<uid_t>(-1), target.st_gid);
 }
 
-// Copies the extended attributes of the file `base` in `dir` to the temporary file `fd`, the
-// POSIX ACL (system.posix_acl_access) among them, as far as the process may read and set them: a
-// file system without them, or an attribute the process may not set, leaves that attribute out.
-// File capabilities are not copied: new content never inherits them, as a plain write drops them
-// (an empty one too).
+// Copies the extended attributes of the file `base` in `dir` to the temporary file `fd`, as far
+// as the process may read and set them: a file system without them, or an attribute the process
+// may not read or set, or one whose value changes size while it is copied, leaves that attribute
+// out. File capabilities are not copied: new content never inherits them, as a plain write drops
+// them (an empty one too).
+// The ACL (system.posix_acl_access) decides who may read and write the file, so the new file gets
+// exactly the old one's: the copy, or none where the old file has none, although the new file
+// inherits the folder's default ACL when it has one. Any failure there is the write's: 0 or the
+// system error number.
 // There is no call that lists a name's attributes relative to a folder descriptor, so the name is
-// reached through the folder's entry in /proc.
-void copy_attrs(int dir, const std::string& base, int fd) {
+// reached through the folder's entry in /proc; without it, nothing is copied and the new file has
+// no ACL.
+int copy_attrs(int dir, const std::string& base, int fd) {
+    static constexpr char acl_name[] = "system.posix_acl_access";
     const std::string path = "/proc/self/fd/" + std::to_string(dir) + "/" + base;
     std::string names(1024, '\0');
     ssize_t len = ::llistxattr(path.c_str(), names.data(), names.size());
     if (len < 0 && errno == ERANGE) {
         len = ::llistxattr(path.c_str(), nullptr, 0);
-        if (len <= 0) return;
-        names.resize(static_cast<std::size_t>(len));
-        len = ::llistxattr(path.c_str(), names.data(), names.size());
+        if (len > 0) {
+            names.resize(static_cast<std::size_t>(len));
+            len = ::llistxattr(path.c_str(), names.data(), names.size());
+        }
     }
-    if (len <= 0) return;
-    names.resize(static_cast<std::size_t>(len));
+    names.resize(len > 0 ? static_cast<std::size_t>(len) : 0);
+    bool acl = false;
     std::string value(4096, '\0');
     for (std::size_t at = 0; at < names.size();) {
         const char* name = names.c_str() + at;
         at += std::strlen(name) + 1;
         if (std::strcmp(name, "security.capability") == 0) continue;
+        const bool is_acl = std::strcmp(name, acl_name) == 0;
         ssize_t n = ::lgetxattr(path.c_str(), name, value.data(), value.size());
         if (n < 0 && errno == ERANGE) {
             n = ::lgetxattr(path.c_str(), name, nullptr, 0);
-            if (n < 0) continue;
-            value.resize(static_cast<std::size_t>(n));
-            n = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+            if (n > 0) {
+                value.resize(std::max(value.size(), static_cast<std::size_t>(n)));
+                n = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+            }
         }
-        // A value that changed size between the calls is left out.
-        if (n >= 0 && static_cast<std::size_t>(n) <= value.size())
-            ::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(n), 0);
+        // A value that grew between the calls (ERANGE again) is left out.
+        int failed = 0;
+        if (n < 0)
+            failed = errno == ERANGE ? EAGAIN : errno;
+        else if (static_cast<std::size_t>(n) > value.size())
+            failed = EAGAIN;
+        else if (::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(n), 0) != 0)
+            failed = errno;
+        // Whatever the new file would hold in place of the ACL (the folder's default, or none)
+        // could let others in.
+        if (failed != 0 && is_acl) return failed;
+        acl = acl || (failed == 0 && is_acl);
     }
+    if (!acl && ::fremovexattr(fd, acl_name) != 0 && errno != ENODATA && errno != ENOTSUP) return errno;
+    return 0;
 }
 
 // One pause of the wait for a slot, in milliseconds.
@@ -253,14 +273,17 @@ void pause_ms(long ms) {
 }
 
 // What holds a temporary name after the clean-up: nothing; a live write, or a file that may be
-// one; or another user's file that is no live write and that this process may not remove, which
-// no wait frees.
-enum class slot_e { free, live, foreign };
+// one; another user's file that is no live write and that this process may not remove; or an
+// entry that is not a regular file (a link, a folder, a pipe, a device), which no write makes and
+// the clean-up leaves alone, whoever it belongs to. No wait frees the last two.
+enum class slot_e { free, live, foreign, not_file };
 
-// Another user's entry that the clean-up may not take: not a regular file (which no write makes),
-// or one that the folder keeps from being removed.
-bool foreign(int dir, const struct stat& st, uid_t me) {
-    return st.st_uid != me && (!S_ISREG(st.st_mode) || owner_only(dir, st, me));
+// What holds a name whose entry is `st` and whose lock cannot be tried: an entry that is not a
+// regular file; another user's file that the folder keeps from being removed; or else a file
+// that could be removed, which may be another user's live write.
+slot_e unlockable(int dir, const struct stat& st, uid_t me) {
+    if (!S_ISREG(st.st_mode)) return slot_e::not_file;
+    return st.st_uid != me && owner_only(dir, st, me) ? slot_e::foreign : slot_e::live;
 }
 
 // Removes the temporary file `name` in `dir` when it is a left-over: a regular file (never a
@@ -271,13 +294,12 @@ slot_e clear_slot(int dir, const std::string& name, uid_t me) {
     struct stat held {}, now {};
     if (f.fd < 0) {
         if (errno == ENOENT) return slot_e::free;
-        // Its lock cannot be tried: a file that could be removed may be another user's live write.
         if (::fstatat(dir, name.c_str(), &held, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT ? slot_e::free : slot_e::live;
-        return foreign(dir, held, me) ? slot_e::foreign : slot_e::live;
+        return unlockable(dir, held, me);
     }
     if (::fstat(f.fd, &held) != 0) return slot_e::live;
-    if (!S_ISREG(held.st_mode)) return foreign(dir, held, me) ? slot_e::foreign : slot_e::live;
+    if (!S_ISREG(held.st_mode)) return slot_e::not_file;
     if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) return slot_e::live;
     if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != held.st_dev ||
         now.st_ino != held.st_ino)
@@ -321,7 +343,11 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err) {
         return io_e::open_failed;
     }
     // A link is written where it points, as a plain write would, rather than replaced by a file; a
-    // relative link starts from its own folder.
+    // relative link starts from its own folder. In a sticky folder that everyone may write (/tmp),
+    // a link is followed only when it is the process's own or the folder owner's, as the system
+    // does for the links it follows itself where it protects them: another user could have put it
+    // there to lead the write to a file of the process's user.
+    const uid_t euid = ::geteuid();
     struct stat st {};
     bool exists = false;
     for (int hops = 0;; ++hops) {
@@ -343,6 +369,17 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err) {
         if (hops == link_hops) {
             err = ELOOP;
             return io_e::open_failed;
+        }
+        if (st.st_uid != euid) {
+            struct stat in {};
+            if (::fstat(dir.fd, &in) != 0) {
+                err = errno;
+                return io_e::open_failed;
+            }
+            if ((in.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && st.st_uid != in.st_uid) {
+                err = EACCES;
+                return io_e::open_failed;
+            }
         }
         char to[PATH_MAX];
         const ssize_t n = ::readlinkat(dir.fd, base.c_str(), to, sizeof to);
@@ -366,7 +403,6 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err) {
     // A file the process may not write is refused, as opening it would be, although the folder
     // would let it be replaced. Opening checks the effective ids; where they are the real ones,
     // the plain check is the same and needs no newer system call.
-    const uid_t euid = ::geteuid();
     const int as_opened = euid == ::getuid() && ::getegid() == ::getgid() ? 0 : AT_EACCESS;
     if (exists && ::faccessat(dir.fd, base.c_str(), W_OK, as_opened) != 0) {
         err = errno;
@@ -384,20 +420,24 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err) {
     // file just made can be lost to that process's clean-up before it is locked: then the next
     // slot is tried, going round twice. When every slot stays taken, the writer pauses and starts
     // again from the clean-up, which also takes the left-overs of writes that ended meanwhile.
-    // Names that another user's files hold for good are not waited for: when they are all 16,
-    // the write fails at once.
+    // Names held for good, by another user's files that this process may not remove or by entries
+    // that are not regular files, are not waited for: when they are all 16, the write fails at once.
     const std::string stem = tmp_stem(dir.fd, base);
     static constexpr char hex[] = "0123456789abcdef";
     fd_guard f;
     std::string tmp;
     struct stat made {};
     for (long waited = 0, pause = first_pause_ms;; waited += pause, pause = std::min(2 * pause, longest_pause_ms)) {
-        unsigned foreign_slots = 0;
-        for (unsigned s = 0; s < tmp_slots; ++s)
-            if (clear_slot(dir.fd, stem + hex[s], euid) == slot_e::foreign) ++foreign_slots;
-        if (foreign_slots == tmp_slots) {
+        unsigned foreign_slots = 0, odd_slots = 0;
+        for (unsigned s = 0; s < tmp_slots; ++s) {
+            const slot_e held = clear_slot(dir.fd, stem + hex[s], euid);
+            foreign_slots += held == slot_e::foreign;
+            odd_slots += held == slot_e::not_file;
+        }
+        if (foreign_slots + odd_slots == tmp_slots) {
             err = EEXIST;
-            return io_e::slots_foreign;
+            if (odd_slots == 0) return io_e::slots_foreign;
+            return foreign_slots == 0 ? io_e::slots_not_files : io_e::slots_mixed;
         }
         for (unsigned attempt = 0; f.fd < 0 && attempt < 2 * tmp_slots; ++attempt) {
             tmp = stem + hex[attempt % tmp_slots];
@@ -422,8 +462,9 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err) {
     // CAP_FOWNER) may set its ACL and mode, so they go while this process still owns it; the
     // attributes first, while the file is the owner's to write.
     if (exists) {
-        copy_attrs(dir.fd, base, f.fd);
-        if ((made.st_mode & 07777) != (st.st_mode & 0777) && ::fchmod(f.fd, st.st_mode & 0777) != 0) err = errno;
+        err = copy_attrs(dir.fd, base, f.fd);
+        if (err == 0 && (made.st_mode & 07777) != (st.st_mode & 0777) && ::fchmod(f.fd, st.st_mode & 0777) != 0)
+            err = errno;
         if (err == 0) keep_owner(f.fd, made, st);
     }
     // The lock belongs to the open file, so a second descriptor keeps it past the checked close
@@ -462,6 +503,14 @@ bool file(const std::string& name, const std::string& content) {
     } else if (r == io_e::slots_foreign) {
         debug::r_log("Could not create file '" + name + "': files of another user hold all " +
                      std::to_string(tmp_slots) + " of its temporary names, and this save may not remove them.");
+    } else if (r == io_e::slots_not_files) {
+        debug::r_log("Could not create file '" + name +
+                     "': entries that are not regular files (links, folders, pipes or devices) hold all " +
+                     std::to_string(tmp_slots) + " of its temporary names, and a save never removes those.");
+    } else if (r == io_e::slots_mixed) {
+        debug::r_log("Could not create file '" + name + "': files of another user that this save may not remove, " +
+                     "and entries that are not regular files, hold all " + std::to_string(tmp_slots) +
+                     " of its temporary names.");
     } else if (r == io_e::slots_busy) {
         debug::r_log("Could not create file '" + name + "': other saves of this file held all " +
                      std::to_string(tmp_slots) + " of its temporary names for " +

@@ -67,9 +67,21 @@ bool _has_nul(std::string_view s);
 
 // --- Whole-file input and output (shared with the project data file and the exporter) ---
 // How a whole-file read or write ended; `err` gets the system error number where one applies.
-// owner_only, slots_busy and slots_foreign come from writes only, with err EPERM, EBUSY and EEXIST
-// for callers that show the system's text.
-enum class io_e { ok, open_failed, read_failed, write_failed, too_large, owner_only, slots_busy, slots_foreign };
+// owner_only, slots_busy and the three results of names held for good (slots_foreign,
+// slots_not_files, slots_mixed) come from writes only, with err EPERM, EBUSY and EEXIST for
+// callers that show the system's text.
+enum class io_e {
+    ok,
+    open_failed,
+    read_failed,
+    write_failed,
+    too_large,
+    owner_only,
+    slots_busy,
+    slots_foreign,
+    slots_not_files,
+    slots_mixed
+};
 // Reads the file at `path` (taken unchanged) whole, in binary. A folder is an open failure (EISDIR).
 io_e _read_whole(const std::string& path, std::string& out, int& err);
 // Writes `bytes` to `path` (taken unchanged), creating or replacing the file: the one way the
@@ -81,20 +93,25 @@ io_e _read_whole(const std::string& path, std::string& out, int& err);
 // it is written, the temporary file is locked (flock); before each write, the target's unlocked
 // temporary files that interrupted writes left behind are removed, never a link. Several
 // processes may write one file at once: each replaces it whole, the last rename wins.
-// The new file keeps the old one's permission bits (a new one gets 0666 less the umask), its
-// extended attributes and ACL as far as the process may set them, its owner and group as far as
-// the process may give them (with CAP_CHOWN both; without, a group it belongs to), and its set-id
-// bits where the process may still set them then (as the owner, or with CAP_FOWNER). A file the
-// process may not write is refused (EACCES), as opening it would be; so is another user's file in
-// a sticky folder that is not the process's own (owner_only), which only its owner (or a process
-// with CAP_FOWNER) may replace there. When all 16 temporary names are held by live writes of the
-// file, the write waits for one to end, for at most 10 seconds of pauses (then slots_busy); when
-// all are held by another user's files that it may not remove, it fails at once (slots_foreign).
+// The new file keeps the old one's permission bits (a new one gets 0666 less the umask, or what
+// the folder's default ACL gives), its ACL exactly (none where the old file has none, whatever
+// the folder's default; a failure there fails the write), its other extended attributes as far
+// as the process may read and set them, its owner and group as far as the process may give them
+// (with CAP_CHOWN both; without, a group it belongs to), and its set-id bits where the process
+// may still set them then (as the owner, or with CAP_FOWNER). A file the process may not write is
+// refused (EACCES), as opening it would be; so is another user's file in a sticky folder that is
+// not the process's own (owner_only), which only its owner (or a process with CAP_FOWNER) may
+// replace there. When all 16 temporary names are held by live writes of the
+// file, the write waits for one to end, for at most 10 seconds of pauses (then slots_busy). Names
+// held by another user's files that it may not remove, or by entries that are not regular files
+// (which the clean-up leaves, whoever's they are), are not waited for: when they are all 16, it
+// fails at once (slots_foreign, slots_not_files, or slots_mixed for both kinds).
 // Links are followed from their own folder, at most 40 (then ELOOP), and the file they reach is
-// written; a target that is not a regular file (a device, a pipe) is written in place, opened
-// without waiting for a reader (a pipe without one fails with ENXIO). open_failed when the target
-// is refused or the temporary file cannot be made (or the target is a folder), write_failed for
-// any later step.
+// written; in a sticky folder that everyone may write, only a link of the process's user or of
+// the folder's owner is followed (else EACCES, whatever the system's own setting). A target that
+// is not a regular file (a device, a pipe) is written in place, opened without waiting for a
+// reader (a pipe without one fails with ENXIO). open_failed when the target is refused or the
+// temporary file cannot be made (or the target is a folder), write_failed for any later step.
 io_e _write_whole(const std::string& path, std::string_view bytes, int& err);
 
 }  // namespace bramo::file

@@ -135,7 +135,8 @@ std::string acl_attr(std::initializer_list<acl_entry> entries) {
     }
     return out;
 }
-constexpr std::uint16_t acl_user_obj = 0x01, acl_user = 0x02, acl_group_obj = 0x04, acl_mask = 0x10, acl_other = 0x20;
+constexpr std::uint16_t acl_user_obj = 0x01, acl_user = 0x02, acl_group_obj = 0x04, acl_group = 0x08, acl_mask = 0x10,
+                        acl_other = 0x20;
 constexpr std::uint32_t acl_no_id = 0xFFFFFFFF;
 
 TEST_F(WholeWrite, KilledWhileSavingLeavesTheOldOrTheNewContent) {
@@ -557,6 +558,73 @@ TEST_F(WholeWrite, TheFilesAclEntriesAndExtendedAttributesStay) {
     }
 }
 
+TEST_F(WholeWrite, AFoldersDefaultAclReachesNewFilesOnly) {
+    // A folder whose default ACL lets user 1001 and group 1002 in. Its files made before the
+    // default was set: one without an ACL, which they may not read, and one with its own.
+    fs::create_directory("shared");
+    ASSERT_EQ(::chmod("shared", 0777), 0);
+    put("shared/plain.dat", "old");
+    ASSERT_EQ(::chmod("shared/plain.dat", 0640), 0);
+    put("shared/own.dat", "old");
+    const std::string own = acl_attr({{acl_user_obj, 6, acl_no_id},
+                                      {acl_user, 4, 1003},
+                                      {acl_group_obj, 4, acl_no_id},
+                                      {acl_mask, 4, acl_no_id},
+                                      {acl_other, 0, acl_no_id}});
+    const std::string inherited = acl_attr({{acl_user_obj, 7, acl_no_id},
+                                            {acl_user, 7, 1001},
+                                            {acl_group_obj, 5, acl_no_id},
+                                            {acl_group, 5, 1002},
+                                            {acl_mask, 7, acl_no_id},
+                                            {acl_other, 0, acl_no_id}});
+    if (::setxattr("shared/own.dat", "system.posix_acl_access", own.data(), own.size(), 0) != 0 ||
+        ::setxattr("shared", "system.posix_acl_default", inherited.data(), inherited.size(), 0) != 0)
+        GTEST_SKIP() << "this file system keeps no ACLs: " << std::strerror(errno);
+    const auto mode = [](const char* name) {
+        struct stat st {};
+        return ::stat(name, &st) == 0 ? st.st_mode & 07777 : 07777u;
+    };
+    const mode_t own_mode = mode("shared/own.dat");
+
+    // The saved files let in exactly whom they let in before.
+    const auto kept = [&] {
+        EXPECT_EQ(attr("shared/plain.dat", "system.posix_acl_access"), std::nullopt);
+        EXPECT_EQ(mode("shared/plain.dat"), 0640u);
+        EXPECT_EQ(attr("shared/own.dat", "system.posix_acl_access"), std::optional<std::string>(own));
+        EXPECT_EQ(mode("shared/own.dat"), own_mode);
+    };
+    for (const char* name : {"shared/plain.dat", "shared/own.dat"})
+        EXPECT_EQ(logged([&] { file::file(name, "new"); }), "  . Successfully wrote '" + std::string(name) + "'.\n");
+    EXPECT_EQ(test::read_file("shared/plain.dat"), "new");
+    kept();
+
+    // A new file takes the folder's default, as a plain create does.
+    EXPECT_EQ(logged([] { file::file("shared/new.dat", "new"); }), "  . Successfully wrote 'shared/new.dat'.\n");
+    const int plain = ::open("shared/plain_create.dat", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(plain, 0);
+    ::close(plain);
+    EXPECT_NE(attr("shared/new.dat", "system.posix_acl_access"), std::nullopt);
+    EXPECT_EQ(attr("shared/new.dat", "system.posix_acl_access"), attr("shared/plain_create.dat", "system.posix_acl_access"));
+    EXPECT_EQ(mode("shared/new.dat"), mode("shared/plain_create.dat"));
+
+    // The same when the files' owner saves them.
+    if (geteuid() != 0) return;
+    for (const char* name : {"shared/plain.dat", "shared/own.dat"}) ASSERT_EQ(::chown(name, 65534, 65534), 0);
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+        int err = 0;
+        for (const char* name : {"shared/plain.dat", "shared/own.dat"})
+            if (file::_write_whole(name, "by its owner", err) != file::io_e::ok) _exit(1);
+        _exit(0);
+    }
+    ASSERT_EQ(wait_status(pid), 0);
+    EXPECT_EQ(test::read_file("shared/plain.dat"), "by its owner");
+    kept();
+}
+
 TEST_F(WholeWrite, NamesThatAnotherUserHoldsAreNotWaitedFor) {
     if (geteuid() != 0) GTEST_SKIP() << "files of other users need root";
     // A shared sticky folder, as /tmp is. The player ("nobody") saves its s.dat there; a third
@@ -585,33 +653,44 @@ TEST_F(WholeWrite, NamesThatAnotherUserHoldsAreNotWaitedFor) {
             ASSERT_EQ(::chmod(n.c_str(), slot % 2 ? 0644 : 0600), 0);
         }
     }
-    // The player's save, with its pauses counted; `live` is a descriptor it inherits and closes
-    // at its first pause.
+    // The player's save, with its pauses counted; `live` is a descriptor holding a lock, which
+    // the child inherits. At its first pause the child closes its copy and waits until the test
+    // has closed its own, so the lock is gone before the next round, however the two are run.
     const auto save = [&](int live) {
+        int closed[2];
+        if (::pipe2(closed, O_CLOEXEC) != 0) return pid_t(-1);
         std::fflush(stdout);
         const pid_t pid = fork();
         if (pid == 0) {
+            ::close(closed[1]);
             if (setgroups(0, nullptr) != 0 || setgid(player) != 0 || setuid(player) != 0) _exit(100);
             int pauses = 0;
             io_faults::scope wait(io_faults::mode::hook_for_pauses, [&] {
-                if (pauses++ == 0 && live >= 0) ::close(live);
+                if (pauses++ != 0 || live < 0) return;
+                ::close(live);
+                char c;
+                while (::read(closed[0], &c, 1) < 0 && errno == EINTR) {
+                }
             });
             // Its log goes to the test's capture of standard output, which it inherits.
             file::file(name, "new");
             std::fflush(stdout);
             _exit(std::min(pauses, 99));
         }
+        ::close(closed[0]);
         if (live >= 0) ::close(live);
+        // The child reads the end of the pipe once the test's copies are all closed.
+        ::close(closed[1]);
         return pid;
     };
 
-    // Nothing to wait for: the save fails at once and names the cause.
+    // Nothing to wait for: the save fails at once and names what holds the names.
     testing::internal::CaptureStdout();
     const int pauses = wait_status(save(-1));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "ERR Could not create file '" + name +
-                  "': files of another user hold all 16 of its temporary names, and this save may not remove "
-                  "them.\n");
+                  "': files of another user that this save may not remove, and entries that are not regular "
+                  "files, hold all 16 of its temporary names.\n");
     EXPECT_EQ(pauses, 0);
     EXPECT_EQ(test::read_file(name), "old");
     for (const std::string& n : slots) EXPECT_TRUE(fs::exists(fs::symlink_status(n))) << n;
@@ -628,6 +707,63 @@ TEST_F(WholeWrite, NamesThatAnotherUserHoldsAreNotWaitedFor) {
     EXPECT_EQ(test::read_file(name), "new");
     for (std::size_t i = 0; i < slots.size(); ++i)
         EXPECT_EQ(fs::exists(fs::symlink_status(slots[i])), i != 10) << slots[i];
+}
+
+TEST_F(WholeWrite, EntriesThatAreNotFilesUnderTheNamesAreNotWaitedForNorRemoved) {
+    // No save makes a link, a folder or a pipe under a temporary name, whoever's it is: the save
+    // fails at once, says what holds the names, and leaves them.
+    const bool root = geteuid() == 0;
+    constexpr uid_t third = 1234, keeper = 4321;
+    struct Case {
+        const char* what;
+        const char* kinds;  // per slot: l a link, d a folder, p a pipe
+        bool others;        // in a sticky folder of `keeper`, all of them `third`'s (root saves)
+    };
+    const Case cases[] = {
+        {"the saver's own links", "llllllllllllllll", false},
+        {"the saver's own links, folders and pipes", "ldpldpldpldpldpl", false},
+        {"another user's links in a sticky folder, which root may remove", "llllllllllllllll", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.others && !root) continue;
+        std::string folder("f");
+        folder += std::to_string(n++);
+        const std::string name = folder + "/s.dat";
+        put(name, "old");
+        const std::string made = make_leftover(name);
+        ASSERT_NE(made, "");
+        fs::remove(folder + "/" + made);
+        std::vector<std::string> slots;
+        for (int i = 0; i < 16; ++i) {
+            slots.push_back(folder + "/" + made.substr(0, made.size() - 1) + "0123456789abcdef"[i]);
+            const char* const slot = slots.back().c_str();
+            switch (c.kinds[i]) {
+                case 'l': ASSERT_EQ(::symlink("s.dat", slot), 0); break;
+                case 'd': ASSERT_EQ(::mkdir(slot, 0755), 0); break;
+                default: ASSERT_EQ(::mkfifo(slot, 0644), 0); break;
+            }
+            if (c.others) {
+                ASSERT_EQ(::lchown(slot, third, third), 0);
+            }
+        }
+        if (c.others) {
+            ASSERT_EQ(::chown(folder.c_str(), keeper, keeper), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+        }
+        int pauses = 0;
+        {
+            io_faults::scope wait(io_faults::mode::hook_for_pauses, [&] { ++pauses; });
+            EXPECT_EQ(logged([&] { file::file(name, "new"); }),
+                      "ERR Could not create file '" + name +
+                          "': entries that are not regular files (links, folders, pipes or devices) hold all 16 of its "
+                          "temporary names, and a save never removes those.\n");
+        }
+        EXPECT_EQ(pauses, 0);
+        EXPECT_EQ(test::read_file(name), "old");
+        for (const std::string& slot : slots) EXPECT_TRUE(fs::exists(fs::symlink_status(slot))) << slot;
+    }
 }
 
 TEST_F(WholeWrite, APipeIsWrittenInPlaceAndWithoutAReaderFailsAtOnce) {
@@ -708,6 +844,66 @@ TEST_F(WholeWrite, LinksAreFollowedFromTheirOwnFolderUpToTheLimitAndStayLinks) {
             }
         }
         EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(WholeWrite, InASharedStickyFolderOnlyLinksOfTheUserOrTheFoldersOwnerAreFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "links of other users need root";
+    // A link game.sav in a folder of `keeper`, leading to a file that the saver may write, as
+    // another user could leave one in /tmp for a game that saves there.
+    constexpr uid_t root = 0, player = 65534, keeper = 4321, third = 1234;
+    struct Case {
+        const char* what;
+        uid_t saver;
+        mode_t folder_mode;
+        uid_t link_owner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"a third user's link, saved by the player", player, 01777, third, false},
+        {"a third user's link, saved by root", root, 01777, third, false},
+        {"the player's own link", player, 01777, player, true},
+        {"root's own link", root, 01777, root, true},
+        {"the folder owner's link", player, 01777, keeper, true},
+        {"a third user's link in a sticky folder only its owner may write", player, 01755, third, true},
+        {"a third user's link in a folder that is not sticky", player, 0777, third, true},
+    };
+    fs::create_directory("home");
+    ASSERT_EQ(::chmod("home", 0777), 0);
+    const std::string target = (dir_ / "home/profile").string();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string folder("s");
+        folder += std::to_string(n++);
+        const std::string name = folder + "/game.sav";
+        fs::remove(target);
+        put(target, "player's");
+        ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+        fs::create_directory(folder);
+        ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
+        ASSERT_EQ(::lchown(name.c_str(), c.link_owner, c.link_owner), 0);
+        ASSERT_EQ(::chown(folder.c_str(), keeper, keeper), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+        const std::string want = c.followed ? "  . Successfully wrote '" + name + "'.\n"
+                                            : "ERR Could not create file '" + name + "': Permission denied.\n";
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (c.saver != root && (setgroups(0, nullptr) != 0 || setgid(c.saver) != 0 || setuid(c.saver) != 0)) _exit(10);
+            const std::string got = logged([&] { file::file(name, "save"); });
+            if (got != want) {
+                std::fprintf(stderr, "logged: %s", got.c_str());
+                _exit(1);
+            }
+            _exit(0);
+        }
+        EXPECT_EQ(wait_status(pid), 0) << "1: another log line";
+        EXPECT_EQ(test::read_file(target), c.followed ? "save" : "player's");
+        EXPECT_EQ(fs::read_symlink(name), fs::path(target));
+        EXPECT_EQ(leftovers(folder), std::vector<std::string>{});
+        EXPECT_EQ(leftovers("home"), std::vector<std::string>{});
     }
 }
 
