@@ -26,6 +26,14 @@ std::filesystem::path _find_existing(const std::string& name);
 std::string get_path(const std::string& name, bool set_load_path, bool allow_missing);
 // The same, but a name that is not found gets `ext` appended first unless it already ends with it.
 std::string get_path(const std::string& name, const std::string& ext, bool set_load_path, bool allow_missing);
+// The path at which to create, write or remove `name`: that name in the current folder (an
+// absolute name as it is), relative to the working directory like get_path's. Nothing else is
+// searched, so a write never reaches a same-named file in the working directory or the load
+// folder. The current folder itself for an empty name; empty for a name with a zero byte.
+std::string write_path(const std::string& name);
+// The same, but `ext` is appended unless the current folder holds a file named `name` or the
+// name already ends with it.
+std::string write_path(const std::string& name, const std::string& ext);
 // `p` relative to the working directory as UTF-8 text (its absolute form when no relative one
 // can be computed).
 std::string _relative(const std::filesystem::path& p);
