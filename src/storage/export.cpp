@@ -314,6 +314,8 @@ bool holds(const std::filesystem::path& dir, const std::filesystem::path& inside
 }  // namespace
 
 const char* _wipe_forbidden(const std::string& dir) {
+    // A name with a zero byte is refused by the wipe itself; the system would cut it short here.
+    if (_has_nul(dir)) return nullptr;
     std::error_code ec;
     const std::filesystem::path target = __path / dir;
     if (!std::filesystem::exists(target, ec)) return nullptr;  // nothing there to wipe

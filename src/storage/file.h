@@ -60,7 +60,7 @@ std::string file(const std::string& name);
 std::string prjfile(const std::string& name);
 // Creates the folder `name` and its missing parents; with `wipe`, removes it and its content first.
 void mkdir(const std::string& name, bool wipe);
-// Removes the file that `name` resolves to (files only, never folders).
+// Removes the file `name` in the current folder (files only, never folders).
 void rm(const std::string& name);
 // The names in the current folder, also shown on the console.
 std::list<std::string> ls();
