@@ -130,7 +130,13 @@ std::string get_path(const std::string& name, const std::string& ext, bool set_l
 std::string write_path(const std::string& name) {
     if (name.empty()) return __path.string();
     if (_has_nul(name)) return {};
-    return _relative(__path / name);
+    const fs::path p = __path / name;
+    const fs::path leaf = p.filename();
+    if (leaf.empty() || leaf == "." || leaf == "..") return _relative(p);
+    // Only the folder is resolved: a link under the name itself stays that link, which rm removes
+    // and a write follows, rather than becoming the file it points to.
+    const std::string folder = _relative(p.parent_path());
+    return folder == "." ? leaf.string() : (fs::path(folder) / leaf).string();
 }
 
 std::string write_path(const std::string& name, const std::string& ext) {
