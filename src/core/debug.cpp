@@ -127,7 +127,7 @@ void end_log() {
 
 void logdupe(const std::string& base) {
     const std::string name = file::namefind(base + "_", ".txt", 3);
-    const std::string path = file::get_path(name, false, true);
+    const std::string path = file::write_path(name);
     log("Duplicating log to " + path);
     if (__log_dupe.is_open()) {
         log("Closing previous dupe.");

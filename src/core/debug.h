@@ -38,7 +38,7 @@ void log(const std::string& message);
 void w_log(const std::string& message);
 void r_log(const std::string& message);
 
-// Log file life cycle and duplicate logs (the crash log is one).
+// Log file life cycle and duplicate logs (the crash log is one), which go to the current folder.
 void start_log(const std::string& path);
 void end_log();
 void logdupe(const std::string& base);

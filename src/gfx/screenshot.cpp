@@ -91,7 +91,7 @@ void _shot_sample(const u8* src, u32 sw, u32 sh, const shot_layout_t& lay, const
 }
 
 void _save_shot(const std::string& name, const std::vector<unsigned char>& png) {
-    const std::string path = file::get_path(name, ".png", false, true);
+    const std::string path = file::write_path(name, ".png");
     int err = EINVAL;
     const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
     if (path.empty() || file::_write_whole(path, bytes, err) != file::io_e::ok) {

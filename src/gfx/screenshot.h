@@ -13,8 +13,8 @@ namespace bramo::gfx {
 // taken (16384 x 16384, the largest native window).
 constexpr u64 MAX_SHOT_PIXELS = u64{1} << 28;
 
-// Writes a w x h picture of the current target to name (".png" added when missing); through the
-// current window's shader when use_shader and it has one.
+// Writes a w x h picture of the current target to name in the current folder (".png" added when
+// missing); through the current window's shader when use_shader and it has one.
 void srfshot(const std::string& name, i32 w, i32 h, bool use_shader);
 // The same at the target's size times scale, truncated; nothing when scale is 0 or less.
 void srfshot(const std::string& name, double scale, bool use_shader);

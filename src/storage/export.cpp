@@ -290,17 +290,58 @@ bool _pack_project(const std::string& root, const std::vector<prj_entry_t>& file
     return true;
 }
 
+namespace {
+
+// Whether the existing folder `dir` is `inside` or a folder above it. Both the path as written
+// and its form with links resolved are walked up, so neither a link in `inside` nor one in `dir`
+// hides the match; `equivalent` compares the folders themselves.
+bool holds(const std::filesystem::path& dir, const std::filesystem::path& inside) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(inside, ec);
+    for (fs::path p : {inside.lexically_normal(), ec ? fs::path() : resolved}) {
+        if (!p.empty() && !p.has_filename()) p = p.parent_path();  // a trailing separator
+        while (!p.empty()) {
+            std::error_code eq;
+            if (fs::equivalent(dir, p, eq)) return true;
+            if (!p.has_relative_path()) break;  // the root
+            p = p.parent_path();
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+const char* _wipe_forbidden(const std::string& dir) {
+    // A name with a zero byte is refused by the wipe itself; the system would cut it short here.
+    if (_has_nul(dir)) return nullptr;
+    std::error_code ec;
+    const std::filesystem::path target = __path / dir;
+    if (!std::filesystem::exists(target, ec)) return nullptr;  // nothing there to wipe
+    const std::filesystem::path game = std::filesystem::current_path(ec);
+    if (!ec && holds(target, game)) return "the game's folder";
+    if (holds(target, __path)) return "the current folder";
+    return nullptr;
+}
+
 void expprj(const std::string& name) {
     if (__root.empty()) {
         debug::r_log("No loaded project to export.");
         return;
     }
-    _readprj();
     const std::string dir = name + export_suffix;
+    // The export folder is wiped whole below: never when the game or the current folder is in it.
+    if (const char* what = _wipe_forbidden(dir)) {
+        debug::r_log("Could not export to '" + dir + "': it is or holds " + what +
+                     ", which the export would wipe. Nothing was removed.");
+        return;
+    }
+    _readprj();
     mkdir(dir, true);
     std::error_code ec;
     if (!std::filesystem::is_directory(__path / dir, ec)) return;  // mkdir has reported why
-    const std::string data_path = get_path(dir + "/data.kwz", false, true);
+    const std::string data_path = write_path(dir + "/data.kwz");
 
     const copy_fn copy = [&](const prj_entry_t& e, const std::string& source) {
         const std::size_t sep = e.path.find_last_of("/\\");
@@ -309,7 +350,7 @@ void expprj(const std::string& name) {
             mkdir(folder, false);
             if (!std::filesystem::is_directory(__path / folder, ec)) return false;
         }
-        return _copy_file(source, get_path(dir + "/" + e.path, false, true));
+        return _copy_file(source, write_path(dir + "/" + e.path));
     };
     std::string bytes;
     if (!_pack_project(__root, __files, bytes, copy)) return;

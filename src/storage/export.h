@@ -74,6 +74,10 @@ bool _leaves_folder(const std::string& path);
 using copy_fn = std::function<bool(const prj_entry_t& entry, const std::string& source)>;
 bool _pack_project(const std::string& root, const std::vector<prj_entry_t>& files, std::string& out,
                    const copy_fn& copy, bool strict = false);
+// What the wipe of the export folder `dir` (a name from the current folder) would take with it
+// that it must not: "the game's folder" (the working directory) or "the current folder" when
+// `dir` exists and is one of them or a folder above one, through links too; else nullptr.
+const char* _wipe_forbidden(const std::string& dir);
 // expprj(name), declared with the project data, exports the loaded project to name + export_suffix.
 
 }  // namespace bramo::file

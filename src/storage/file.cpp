@@ -579,7 +579,8 @@ void rm(const std::string& name) {
         debug::w_log("Couldn't remove file '" + name + "': " + sys_text(EINVAL));
         return;
     }
-    const std::string path = get_path(name, false, true);
+    // The name in the current folder only: a same-named file of the game's folder is not this one.
+    const std::string path = write_path(name);
     // unlink removes files only; the runtime's remove() would also delete an empty folder.
     if (::unlink(path.c_str()) == 0) {
         debug::log("Removed file '" + name + "'.");

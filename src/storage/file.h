@@ -26,6 +26,14 @@ std::filesystem::path _find_existing(const std::string& name);
 std::string get_path(const std::string& name, bool set_load_path, bool allow_missing);
 // The same, but a name that is not found gets `ext` appended first unless it already ends with it.
 std::string get_path(const std::string& name, const std::string& ext, bool set_load_path, bool allow_missing);
+// The path at which to create, write or remove `name`: that name in the current folder (an
+// absolute name as it is), relative to the working directory like get_path's. Nothing else is
+// searched, so a write never reaches a same-named file in the working directory or the load
+// folder. The current folder itself for an empty name; empty for a name with a zero byte.
+std::string write_path(const std::string& name);
+// The same, but `ext` is appended unless the current folder holds a file named `name` or the
+// name already ends with it.
+std::string write_path(const std::string& name, const std::string& ext);
 // `p` relative to the working directory as UTF-8 text (its absolute form when no relative one
 // can be computed).
 std::string _relative(const std::filesystem::path& p);
@@ -52,7 +60,7 @@ std::string file(const std::string& name);
 std::string prjfile(const std::string& name);
 // Creates the folder `name` and its missing parents; with `wipe`, removes it and its content first.
 void mkdir(const std::string& name, bool wipe);
-// Removes the file that `name` resolves to (files only, never folders).
+// Removes the file `name` in the current folder (files only, never folders).
 void rm(const std::string& name);
 // The names in the current folder, also shown on the console.
 std::list<std::string> ls();

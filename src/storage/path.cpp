@@ -127,6 +127,27 @@ std::string get_path(const std::string& name, const std::string& ext, bool set_l
     return get_path(has_ext ? name : name + dotted, set_load_path, allow_missing);
 }
 
+std::string write_path(const std::string& name) {
+    if (name.empty()) return __path.string();
+    if (_has_nul(name)) return {};
+    const fs::path p = __path / name;
+    const fs::path leaf = p.filename();
+    if (leaf.empty() || leaf == "." || leaf == "..") return _relative(p);
+    // Only the folder is resolved: a link under the name itself stays that link, which rm removes
+    // and a write follows, rather than becoming the file it points to.
+    const std::string folder = _relative(p.parent_path());
+    return folder == "." ? leaf.string() : (fs::path(folder) / leaf).string();
+}
+
+std::string write_path(const std::string& name, const std::string& ext) {
+    // A file of exactly this name in the current folder is the one meant; another folder's is not.
+    if (passes(__path / name)) return write_path(name);
+    const std::string dotted = (!ext.empty() && ext[0] == '.') ? ext : "." + ext;
+    const bool has_ext = name.size() >= dotted.size() &&
+                         name.compare(name.size() - dotted.size(), dotted.size(), dotted) == 0;
+    return write_path(has_ext ? name : name + dotted);
+}
+
 bool file_exists(const std::string& path) {
     std::error_code ec;
     const kind_e k = kind_of(path, ec);

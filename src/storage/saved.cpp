@@ -94,7 +94,7 @@ std::string _write_dat(const std::unordered_map<std::string, std::string>& value
 void newdat(const std::string& file, const std::string& name) {
     constexpr std::string_view ext = ".kwz";
     const bool has_ext = file.size() >= ext.size() && file.compare(file.size() - ext.size(), ext.size(), ext) == 0;
-    const std::string path = get_path(has_ext ? file : file + std::string(ext), false, true);
+    const std::string path = write_path(has_ext ? file : file + std::string(ext));
     dat_t& set = __datas[name];
     set = dat_t{};
     set.file = path;
@@ -185,7 +185,7 @@ bool dattofile(const std::string& name, const std::string& key, const std::strin
         debug::r_log("Couldn't find '" + key + "' in data '" + name + "'.");
         return false;
     }
-    const std::string path = get_path(file, false, true);
+    const std::string path = write_path(file);
     int err = 0;
     if (path.empty()) err = EINVAL;
     if (err == 0 && _write_whole(path, it->second, err) == io_e::ok) {

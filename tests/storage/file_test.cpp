@@ -92,6 +92,8 @@ TEST_F(FileTest, AfterCdWritesGoIntoTheCurrentFolderAndReadsFallBack) {
 TEST_F(FileTest, RmRemovesFilesOnly) {
     put("a.txt", "a");
     put("sub/b.txt", "b");
+    put("kept.txt", "kept");
+    fs::create_symlink("kept.txt", "ln");
     fs::create_directory("empty");
     struct Case {
         std::string name, log;
@@ -103,8 +105,12 @@ TEST_F(FileTest, RmRemovesFilesOnly) {
         {"empty", " !! Couldn't remove file 'empty': Is a directory\n"},
         {"sub", " !! Couldn't remove file 'sub': Is a directory\n"},
         {"", " !! Couldn't remove file '': file wasn't found.\n"},
+        // A link is removed itself, not the file it points to.
+        {"ln", "  . Removed file 'ln'.\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(logged([&] { file::rm(c.name); }), c.log) << c.name;
+    EXPECT_FALSE(fs::is_symlink("ln"));
+    EXPECT_EQ(test::read_file("kept.txt"), "kept");
     EXPECT_FALSE(fs::exists("a.txt"));
     EXPECT_FALSE(fs::exists("sub/b.txt"));
     EXPECT_TRUE(fs::is_directory("empty"));

@@ -84,6 +84,44 @@ TEST_F(PathTest, AfterCdTheCurrentFolderComesFirstAndTheWorkingFolderIsTheFallba
     EXPECT_TRUE(file::file_exists("sub/both.txt"));
 }
 
+TEST_F(PathTest, WritePathsAfterCdNameTheCurrentFolderOnly) {
+    // Every name below also exists in the working directory and, for the last ones, in the load
+    // folder: none of those files is the one to write.
+    for (const char* n : {"a.txt", "shot", "shot.png", "note", "lib.txt"}) put(n, "top");
+    put("lib/lib.txt", "load");
+    put("sub/note", "inner");
+    fs::create_directory("sub/pic");
+    EXPECT_EQ(file::get_path("lib/lib.txt", true, false), "lib/lib.txt");
+    logged([] { file::cd("sub"); });
+
+    struct Case {
+        std::string name;
+        const char* ext;  // nullptr: the form without an extension
+        std::string want;
+    };
+    const Case cases[] = {
+        {"a.txt", nullptr, "sub/a.txt"},
+        {"lib.txt", nullptr, "sub/lib.txt"},
+        {"shot", ".png", "sub/shot.png"},
+        {"shot.png", ".png", "sub/shot.png"},
+        {"shot", "png", "sub/shot.png"},
+        // A file of exactly the name in the current folder is the one meant.
+        {"note", ".txt", "sub/note"},
+        // A folder is not: the extension is added.
+        {"pic", ".png", "sub/pic.png"},
+        {"../a.txt", nullptr, "a.txt"},
+        {dir_.string() + "/new.txt", nullptr, "new.txt"},
+        {"", nullptr, dir_.string() + "/sub/"},
+        {std::string("a\0b", 3), nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        std::string got;
+        const std::string out = logged([&] { got = c.ext ? file::write_path(c.name, c.ext) : file::write_path(c.name); });
+        EXPECT_EQ(got, c.want) << c.name << " ext " << (c.ext ? c.ext : "none");
+        EXPECT_EQ(out, "") << c.name;
+    }
+}
+
 TEST_F(PathTest, LoadFolderIsSearchedSecondOnceSet) {
     put("lib/util.lua", "u");
     put("util.lua", "top");

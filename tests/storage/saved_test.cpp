@@ -271,6 +271,30 @@ TEST_F(SavedTest, ValuesToAndFromFiles) {
               "ERR Could not write 'sub/nofolder/x.bin': No such file or directory.\n");
 }
 
+TEST_F(SavedTest, AfterCdASetAndItsFilesAreTheCurrentFolderOnes) {
+    // The working directory holds files of the same names: a set's file is read and saved, and a
+    // value written out, in the current folder alone.
+    const std::string game_set = rec("__kwz_ver", "6") + rec("top", "kept");
+    put("s.kwz", game_set);
+    put("out.bin", "keep");
+    fs::create_directory("sub");
+    std::string out = logged([] {
+        file::cd("sub");
+        file::newdat("s");
+    });
+    EXPECT_NE(out.find("  . Opened empty dat 's'.\n"), std::string::npos) << out;
+    EXPECT_EQ(file::__datas.at("s").file, "sub/s.kwz");
+    EXPECT_EQ(file::getdat("s", "top"), "");
+    logged([] {
+        file::setdat("s", "k", "inner", true);
+        EXPECT_TRUE(file::dattofile("s", "k", "out.bin"));
+    });
+    EXPECT_EQ(value_in(decode(test::read_file("sub/s.kwz")), "k"), "inner");
+    EXPECT_EQ(test::read_file("sub/out.bin"), "inner");
+    EXPECT_EQ(test::read_file("s.kwz"), game_set);
+    EXPECT_EQ(test::read_file("out.bin"), "keep");
+}
+
 TEST_F(SavedTest, SetsThatAreNotOpenDoNothing) {
     const std::string out = logged([] {
         file::setdat("x", "k", "v", true);
