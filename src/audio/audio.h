@@ -98,6 +98,10 @@ void _sample_value(const sample_t* s, u64 position, int* left, int* right);
 bool _tick_prog2(const sample_t* s, u64* position, u32 step, u32 speed);
 // The mixer's soft clip of one summed side.
 int _soft_clip(int v);
+// The track chnl_prog measures: the current one, else the one a music channel fades in from silence.
+inline const sample_t* _prog_sample(const play_t& p) {
+    return p.sample != nullptr || !p.music ? p.sample : p.fade_sample;
+}
 
 // --- Loading (sounds.cpp, wav.cpp, mp3.cpp) ---
 // Load a WAV sound effect or WAV/MP3 music; the name used, "" on failure. An empty name picks

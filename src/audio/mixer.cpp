@@ -231,7 +231,7 @@ void __mixer(void*, u8* stream, int len) {
     // What chnl_prog needs to follow this buffer as it plays (speed 0: skipped below).
     for (play_t& p : __channels) {
         p.mix_speed = p.speed;
-        p.mix_sample = p.sample != nullptr || !p.music ? p.sample : p.fade_sample;
+        p.mix_sample = _prog_sample(p);
     }
     if (frames <= 0) return;
     // Channels do not affect each other and the sums are exact integers, so each channel runs

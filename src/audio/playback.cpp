@@ -218,13 +218,9 @@ double chnl_prog(int chan) {
     if (chan < 0 || chan >= CHANNELS) return 0;
     device_lock lock;
     const play_t& p = __channels[chan];
-    const sample_t* s = p.sample;
-    u64 pos = p.pos;
-    if (s == nullptr && p.music) {
-        s = p.fade_sample;
-        pos = p.fade_pos;
-    }
+    const sample_t* s = _prog_sample(p);
     if (s == nullptr || s->freq <= 0) return 0;
+    const u64 pos = p.sample != nullptr ? p.pos : p.fade_pos;
     // 32.32 frames, as doubles.
     const double end = static_cast<double>(s->frames) * 4294967296.0;
     double at = static_cast<double>(pos);

@@ -260,7 +260,7 @@ int copy_attrs(int dir, const std::string& base, int fd) {
         // Whatever the new file would hold in place of the ACL (the folder's default, or none)
         // could let others in.
         if (failed != 0 && is_acl) return failed;
-        acl = acl || (failed == 0 && is_acl);
+        acl = acl || is_acl;
     }
     if (!acl && ::fremovexattr(fd, acl_name) != 0 && errno != ENODATA && errno != ENOTSUP) return errno;
     return 0;

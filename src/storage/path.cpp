@@ -48,6 +48,14 @@ bool is_folder(const fs::path& p) {
     return kind_of(p, ec) == kind_e::folder;
 }
 
+// `name` with `ext` (with or without its dot) appended unless it already ends with it.
+std::string with_ext(const std::string& name, const std::string& ext) {
+    const std::string dotted = (!ext.empty() && ext[0] == '.') ? ext : "." + ext;
+    const bool has_ext = name.size() >= dotted.size() &&
+                         name.compare(name.size() - dotted.size(), dotted.size(), dotted) == 0;
+    return has_ext ? name : name + dotted;
+}
+
 // Step shared by both forms of get_path once a file was found.
 std::string found_path(const fs::path& found, bool set_load_path) {
     if (set_load_path) {
@@ -121,10 +129,7 @@ std::string get_path(const std::string& name, bool set_load_path, bool allow_mis
 std::string get_path(const std::string& name, const std::string& ext, bool set_load_path, bool allow_missing) {
     const fs::path found = _find_existing(name);
     if (!found.empty()) return found_path(found, set_load_path);
-    const std::string dotted = (!ext.empty() && ext[0] == '.') ? ext : "." + ext;
-    const bool has_ext = name.size() >= dotted.size() &&
-                         name.compare(name.size() - dotted.size(), dotted.size(), dotted) == 0;
-    return get_path(has_ext ? name : name + dotted, set_load_path, allow_missing);
+    return get_path(with_ext(name, ext), set_load_path, allow_missing);
 }
 
 std::string write_path(const std::string& name) {
@@ -141,11 +146,7 @@ std::string write_path(const std::string& name) {
 
 std::string write_path(const std::string& name, const std::string& ext) {
     // A file of exactly this name in the current folder is the one meant; another folder's is not.
-    if (passes(__path / name)) return write_path(name);
-    const std::string dotted = (!ext.empty() && ext[0] == '.') ? ext : "." + ext;
-    const bool has_ext = name.size() >= dotted.size() &&
-                         name.compare(name.size() - dotted.size(), dotted.size(), dotted) == 0;
-    return write_path(has_ext ? name : name + dotted);
+    return write_path(passes(__path / name) ? name : with_ext(name, ext));
 }
 
 bool file_exists(const std::string& path) {
