@@ -42,7 +42,9 @@ function all(ar)
   if not is_tbl(ar) then error("Wrong value type, all() expects a table.") end
   local i, sav = 1, nil
   return function()
-    if sav == ar[i] then i = i + 1 end
+    -- NaN equals nothing, itself included: one still at its index is the value returned last.
+    local cur = ar[i]
+    if sav == cur or (sav ~= sav and cur ~= cur) then i = i + 1 end
     sav = ar[i]
     return sav
   end
