@@ -105,7 +105,9 @@ struct viewport_t {
 viewport_t _shader_viewport(i32 scrmode, double sx, double sy, i32 sw, i32 sh, i32 ww, i32 wh);
 // Presents a shader window.
 void _shader_flip(window_t* win);
-// Renders the current target through the current window's shader into a w x h RGBA PNG.
+// Renders the current target through the current window's shader into a w x h RGBA PNG. Sizes
+// are checked before OpenGL sees them: a picture past the largest screenshot, or a picture or
+// target past the context's largest texture, is refused with a warning.
 void _shader_shot(const std::string& path, i32 w, i32 h);
 
 }  // namespace bramo::gfx

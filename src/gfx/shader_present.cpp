@@ -161,8 +161,8 @@ void _shader_shot(const std::string& path, i32 w, i32 h) {
     if (src == nullptr || w < 1 || h < 1) return;
     // Every size is checked before GL sees it: the largest picture, as without a shader, then
     // what the context takes for the picture and for the target.
-    const u64 pixels = static_cast<u64>(w) * static_cast<u64>(h);
-    if (pixels > MAX_SHOT_PIXELS) {
+    const auto pixels = checked::mul(static_cast<u64>(w), static_cast<u64>(h), MAX_SHOT_PIXELS);
+    if (!pixels) {
         debug::w_log("srfshot() failed: could not allocate destination memory.");
         return;
     }
@@ -203,8 +203,8 @@ void _shader_shot(const std::string& path, i32 w, i32 h) {
         return;
     }
     // Two RGBA copies of the picture, whose size was checked above.
-    std::unique_ptr<u8, _free_deleter> read(static_cast<u8*>(std::malloc(pixels * 4)));
-    std::unique_ptr<u8, _free_deleter> rows(static_cast<u8*>(std::malloc(pixels * 4)));
+    std::unique_ptr<u8, _free_deleter> read(static_cast<u8*>(std::malloc(*pixels * 4)));
+    std::unique_ptr<u8, _free_deleter> rows(static_cast<u8*>(std::malloc(*pixels * 4)));
     if (!read || !rows) {
         debug::w_log("srfshot() failed: could not allocate destination memory.");
         return;
