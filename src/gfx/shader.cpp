@@ -277,6 +277,15 @@ void _delshdr_t(window_t* win) {
     delete s;
 }
 
+bool _texture_fits(u64 w, u64 h) {
+    // Drivers are not to be trusted with sizes past their own limit: Mesa's software driver
+    // overruns its stack on a side of 2^25.
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+    const u64 side = static_cast<u64>(std::max(most, 0));
+    return w <= side && h <= side;
+}
+
 void _shader_rebind(window_t* win) {
     if (win == nullptr || win->shader == nullptr) return;
     __active = nullptr;
@@ -459,6 +468,10 @@ void shdrsrf(const std::string& sampler, const std::string& surface) {
     const surface_t* src = found->second;
     const u8* pixels = _srfpixels(src);
     if (pixels == nullptr) return;
+    if (!_texture_fits(src->w, src->h)) {
+        debug::w_log("shdrsrf() failed: surface '" + surface + "' is too big for the shader.");
+        return;
+    }
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
     glBindTexture(GL_TEXTURE_2D, texture->second);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

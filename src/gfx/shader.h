@@ -26,6 +26,8 @@ struct shader_t {
     std::unordered_map<std::string, i32> uniforms;
     // The names of `uniforms` that were first met as samplers: their value is a unit.
     std::unordered_set<std::string> samplers;
+    // The overlay last left out of the presentation for its size, warned about once.
+    std::string refused_overlay;
 };
 
 // The shader whose context this module last made current, or null.
@@ -48,6 +50,8 @@ void _delshdr_t(window_t* win);
 // Makes win's context current unless it already is (asked of SDL, not assumed); false when win
 // has no shader or its context cannot be made current.
 bool _set_context(window_t* win);
+// Whether the current context takes a w x h texture: neither side past its largest.
+bool _texture_fits(u64 w, u64 h);
 // win's native window was re-created: its context is made current with the new one.
 void _shader_rebind(window_t* win);
 // Drops the current window's shader and goes back to the renderer.
@@ -101,7 +105,9 @@ struct viewport_t {
 viewport_t _shader_viewport(i32 scrmode, double sx, double sy, i32 sw, i32 sh, i32 ww, i32 wh);
 // Presents a shader window.
 void _shader_flip(window_t* win);
-// Renders the current target through the current window's shader into a w x h RGBA PNG.
+// Renders the current target through the current window's shader into a w x h RGBA PNG. Sizes
+// are checked before OpenGL sees them: a picture past the largest screenshot, or a picture or
+// target past the context's largest texture, is refused with a warning.
 void _shader_shot(const std::string& path, i32 w, i32 h);
 
 }  // namespace bramo::gfx

@@ -28,16 +28,34 @@ i32 half(i64 margin) { return static_cast<i32>(std::clamp<i64>(margin >> 1, INT3
 
 i32 clamp32(i64 v) { return static_cast<i32>(std::clamp<i64>(v, INT32_MIN, INT32_MAX)); }
 
-// Uploads a surface's indices into the texture of a unit.
-void upload(shader_t* s, i32 unit, const surface_t* src) {
+// Uploads a surface's indices into the texture of a unit; false, with nothing uploaded, when the
+// surface is larger than the context takes.
+bool upload(shader_t* s, i32 unit, const surface_t* src) {
     const u8* pixels = src != nullptr ? _srfpixels(src) : nullptr;
     const auto texture = s->textures.find(unit);
-    if (pixels == nullptr || texture == s->textures.end()) return;
+    if (pixels == nullptr || texture == s->textures.end()) return true;
+    if (!_texture_fits(src->w, src->h)) return false;
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glBindTexture(GL_TEXTURE_2D, texture->second);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8UI, static_cast<GLsizei>(src->w), static_cast<GLsizei>(src->h), 0,
                  GL_RED_INTEGER, GL_UNSIGNED_BYTE, pixels);
+    return true;
+}
+
+// The overlay on unit 1. One larger than the context takes is left out, with a warning the first
+// time the window shows it.
+void upload_overlay(window_t* win) {
+    const surface_t* o = win->overlay;
+    if (o == nullptr) return;
+    shader_t* s = win->shader;
+    if (upload(s, 1, o)) {
+        s->refused_overlay.clear();
+    } else if (s->refused_overlay != o->name) {
+        s->refused_overlay = o->name;
+        debug::w_log("Overlay '" + o->name + "' is too big for the shader of window '" + win->name +
+                     "': it is left out.");
+    }
 }
 
 // "time" and "overlayCKey", sent whatever their location: GL ignores -1.
@@ -126,7 +144,7 @@ void _shader_flip(window_t* win) {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     upload(s, 0, win->screen);
-    if (win->overlay != nullptr) upload(s, 1, win->overlay);
+    upload_overlay(win);
     draw_quad(s);
     if (__before_present != nullptr) __before_present(win);
     SDL_GL_SwapWindow(win->sdl_window);
@@ -139,11 +157,26 @@ void _shader_shot(const std::string& path, i32 w, i32 h) {
         debug::r_log("Attempting shader flip on non-shader window.");
         return;
     }
-    if (!_set_context(win)) return;
-    shader_t* s = win->shader;
-    feed_frame(win);
     const surface_t* src = __state->target;
     if (src == nullptr || w < 1 || h < 1) return;
+    // Every size is checked before GL sees it: the largest picture, as without a shader, then
+    // what the context takes for the picture and for the target.
+    const auto pixels = checked::mul(static_cast<u64>(w), static_cast<u64>(h), MAX_SHOT_PIXELS);
+    if (!pixels) {
+        debug::w_log("srfshot() failed: could not allocate destination memory.");
+        return;
+    }
+    if (!_set_context(win)) return;
+    if (!_texture_fits(static_cast<u64>(w), static_cast<u64>(h))) {
+        debug::w_log("Could not complete shader surfshot: framebuffer complete.");
+        return;
+    }
+    if (!_texture_fits(src->w, src->h)) {
+        debug::w_log("srfshot() failed: surface '" + src->name + "' is too big for the shader.");
+        return;
+    }
+    shader_t* s = win->shader;
+    feed_frame(win);
 
     const active_unit_t unit;
     offscreen_t off;
@@ -169,14 +202,9 @@ void _shader_shot(const std::string& path, i32 w, i32 h) {
         debug::w_log("Could not complete shader surfshot: framebuffer complete.");
         return;
     }
-    // Two RGBA copies of the picture: sized in 64 bits and refused past the largest picture.
-    const u64 pixels = static_cast<u64>(w) * static_cast<u64>(h);
-    std::unique_ptr<u8, _free_deleter> read;
-    std::unique_ptr<u8, _free_deleter> rows;
-    if (pixels <= MAX_SHOT_PIXELS) {
-        read.reset(static_cast<u8*>(std::malloc(pixels * 4)));
-        rows.reset(static_cast<u8*>(std::malloc(pixels * 4)));
-    }
+    // Two RGBA copies of the picture, whose size was checked above.
+    std::unique_ptr<u8, _free_deleter> read(static_cast<u8*>(std::malloc(*pixels * 4)));
+    std::unique_ptr<u8, _free_deleter> rows(static_cast<u8*>(std::malloc(*pixels * 4)));
     if (!read || !rows) {
         debug::w_log("srfshot() failed: could not allocate destination memory.");
         return;
@@ -186,7 +214,7 @@ void _shader_shot(const std::string& path, i32 w, i32 h) {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     upload(s, 0, src);
-    if (win->overlay != nullptr) upload(s, 1, win->overlay);
+    upload_overlay(win);
     draw_quad(s);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, read.get());

@@ -23,13 +23,23 @@ local kept = {
   shl = bit.lshift, shr = bit.arshift, lshr = bit.rshift, rotl = bit.rol, rotr = bit.ror,
 }
 local byte, insert, is_tbl = string.byte, table.insert, is_table
+local tonumber, tostring, type, raise = tonumber, tostring, type, error
 local pairs = pairs
 local g = getfenv(0)
 for k in pairs(g) do g[k] = nil end
 for k, v in pairs(kept) do g[k] = v end
 
+-- The insert takes its position as a 32-bit integer and moves every element from the end down
+-- to it: a position below 1, or one that wraps round, would walk across billions of indices.
 function add(ar, v, i)
-  if i then insert(ar, i, v) else insert(ar, v) end
+  if not i then insert(ar, v) return end
+  local n = tonumber(i)
+  if not (n and n >= 1 and n <= 2147483647) then
+    local kind = type(i)
+    local shown = (kind == "number" or kind == "string" or kind == "boolean") and tostring(i) or "[" .. kind .. "]"
+    raise("add() failed: position " .. shown .. " is not a number from 1 to 2147483647", 2)
+  end
+  insert(ar, i, v)
 end
 
 function del(ar, v)
@@ -42,7 +52,9 @@ function all(ar)
   if not is_tbl(ar) then error("Wrong value type, all() expects a table.") end
   local i, sav = 1, nil
   return function()
-    if sav == ar[i] then i = i + 1 end
+    -- NaN equals nothing, itself included: one still at its index is the value returned last.
+    local cur = ar[i]
+    if sav == cur or (sav ~= sav and cur ~= cur) then i = i + 1 end
     sav = ar[i]
     return sav
   end

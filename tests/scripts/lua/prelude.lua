@@ -37,6 +37,12 @@ add(t, 0, 1)
 assert(same(t, {0, 1, 2, 3}), "add with a position inserts")
 add(t, 9, false)
 assert(same(t, {0, 1, 2, 3, 9}), "add with false appends")
+add(t, 4, #t + 1)
+assert(same(t, {0, 1, 2, 3, 9, 4}), "add at #t + 1 appends")
+t = {1}
+add(t, 5, 3)
+add(t, 7, 2147483647)
+assert(t[2] == nil and t[3] == 5 and t[2147483647] == 7, "add past #t + 1 stores at that position")
 
 -- del
 t = {1, 2, 1, 3}
