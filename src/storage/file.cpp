@@ -17,6 +17,8 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "core/debug.h"
 #include "core/time.h"
@@ -148,6 +150,14 @@ void split(const std::string& path, std::string& folder, std::string& base) {
     }
 }
 
+// The path `to` from the folder `from`, as the system would resolve it: `to` itself when it is
+// absolute or `from` is empty (the working directory), else the two joined. Nothing is cancelled.
+std::string join(const std::string& from, const std::string& to) {
+    if (from.empty() || (!to.empty() && to[0] == '/')) return to;
+    if (to.empty()) return from;
+    return from.back() == '/' ? from + to : from + "/" + to;
+}
+
 // Opens the folder `folder` relative to the folder `at`. A folder that may be written and entered
 // but not listed is still opened, for the operations on its entries.
 int open_folder(int at, const std::string& folder) {
@@ -209,29 +219,31 @@ void keep_owner(int fd, const struct stat& made, const struct stat& target) {
     if (made.st_gid != target.st_gid) ::fchown(fd, static_cast<uid_t>(-1), target.st_gid);
 }
 
-// Copies the extended attributes of the file `base` in `dir` to the temporary file `fd`, as far
-// as the process may read and set them: a file system without them, or an attribute the process
-// may not read or set, or one whose value changes size while it is copied, leaves that attribute
-// out. File capabilities are not copied: new content never inherits them, as a plain write drops
-// them (an empty one too).
+// Copies the extended attributes of the file at `target` (not followed when it is a link) to the
+// temporary file `fd`, as far as the process may read and set them: a file system without them,
+// or an attribute the process may not read or set, or one whose value changes size while it is
+// copied, leaves that attribute out. File capabilities are not copied: new content never inherits
+// them, as a plain write drops them (an empty one too).
 // The ACL (system.posix_acl_access) decides who may read and write the file, so the new file gets
 // exactly the old one's: the copy, or none where the old file has none, although the new file
 // inherits the folder's default ACL when it has one. Any failure there is the write's: 0 or the
-// system error number.
-// There is no call that lists a name's attributes relative to a folder descriptor, so the name is
-// reached through the folder's entry in /proc; without it, nothing is copied and the new file has
-// no ACL.
-int copy_attrs(int dir, const std::string& base, int fd) {
+// system error number. A listing that fails says nothing of the ACL, so it fails the write too,
+// with `unlisted` set; only a file system without attributes (ENOTSUP) has none to keep.
+int copy_attrs(const std::string& target, int fd, bool& unlisted) {
     static constexpr char acl_name[] = "system.posix_acl_access";
-    const std::string path = "/proc/self/fd/" + std::to_string(dir) + "/" + base;
+    const char* const path = target.c_str();
     std::string names(1024, '\0');
-    ssize_t len = ::llistxattr(path.c_str(), names.data(), names.size());
+    ssize_t len = ::llistxattr(path, names.data(), names.size());
     if (len < 0 && errno == ERANGE) {
-        len = ::llistxattr(path.c_str(), nullptr, 0);
+        len = ::llistxattr(path, nullptr, 0);
         if (len > 0) {
             names.resize(static_cast<std::size_t>(len));
-            len = ::llistxattr(path.c_str(), names.data(), names.size());
+            len = ::llistxattr(path, names.data(), names.size());
         }
+    }
+    if (len < 0 && errno != ENOTSUP) {
+        unlisted = true;
+        return errno;
     }
     names.resize(len > 0 ? static_cast<std::size_t>(len) : 0);
     bool acl = false;
@@ -241,12 +253,12 @@ int copy_attrs(int dir, const std::string& base, int fd) {
         at += std::strlen(name) + 1;
         if (std::strcmp(name, "security.capability") == 0) continue;
         const bool is_acl = std::strcmp(name, acl_name) == 0;
-        ssize_t n = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+        ssize_t n = ::lgetxattr(path, name, value.data(), value.size());
         if (n < 0 && errno == ERANGE) {
-            n = ::lgetxattr(path.c_str(), name, nullptr, 0);
+            n = ::lgetxattr(path, name, nullptr, 0);
             if (n > 0) {
                 value.resize(std::max(value.size(), static_cast<std::size_t>(n)));
-                n = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+                n = ::lgetxattr(path, name, value.data(), value.size());
             }
         }
         // A value that grew between the calls (ERANGE again) is left out.
@@ -272,18 +284,21 @@ void pause_ms(long ms) {
     ::nanosleep(&t, nullptr);
 }
 
-// What holds a temporary name after the clean-up: nothing; a live write, or a file that may be
-// one; another user's file that is no live write and that this process may not remove; or an
-// entry that is not a regular file (a link, a folder, a pipe, a device), which no write makes and
-// the clean-up leaves alone, whoever it belongs to. No wait frees the last two.
-enum class slot_e { free, live, foreign, not_file };
+// What holds a temporary name after the clean-up: nothing; a live write, or a file of the
+// process's user that may be one; another user's file that the process may not open, so cannot
+// tell from that user's live write, but that the folder would let it remove; another user's file
+// that is no live write and that this process may not remove; or an entry that is not a regular
+// file (a link, a folder, a pipe, a device), which no write makes and the clean-up leaves alone,
+// whoever it belongs to. No wait frees the last two.
+enum class slot_e { free, live, unchecked, foreign, not_file };
 
 // What holds a name whose entry is `st` and whose lock cannot be tried: an entry that is not a
-// regular file; another user's file that the folder keeps from being removed; or else a file
-// that could be removed, which may be another user's live write.
+// regular file; another user's file that the folder keeps from being removed, or that may be
+// that user's live write; or else a file of the process's user, which may be a live write.
 slot_e unlockable(int dir, const struct stat& st, uid_t me) {
     if (!S_ISREG(st.st_mode)) return slot_e::not_file;
-    return st.st_uid != me && owner_only(dir, st, me) ? slot_e::foreign : slot_e::live;
+    if (st.st_uid == me) return slot_e::live;
+    return owner_only(dir, st, me) ? slot_e::foreign : slot_e::unchecked;
 }
 
 // Removes the temporary file `name` in `dir` when it is a left-over: a regular file (never a
@@ -327,16 +342,18 @@ io_e write_in_place(int dir, const std::string& base, std::string_view bytes, in
 
 }  // namespace
 
-io_e _write_whole(const std::string& given, std::string_view bytes, int& err) {
+io_e _write_whole(const std::string& given, std::string_view bytes, int& err, refusal_t* why) {
     err = 0;
     if (given.empty() || _has_nul(given)) {
         err = given.empty() ? EISDIR : EINVAL;
         return io_e::open_failed;
     }
     // Everything below works on the target's name inside its opened folder, so the length of the
-    // folder's path never limits the temporary file's.
+    // folder's path never limits the temporary file's. The folder's path as the links lead to it
+    // is kept too, for the calls that take no folder (the attributes') and for reports.
     std::string folder, base;
     split(given, folder, base);
+    std::string at = folder;
     fd_guard dir{open_folder(AT_FDCWD, folder)};
     if (dir.fd < 0) {
         err = errno;
@@ -378,7 +395,8 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err) {
             }
             if ((in.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && st.st_uid != in.st_uid) {
                 err = EACCES;
-                return io_e::open_failed;
+                if (why != nullptr) why->link = hops == 0 ? given : join(at, base);
+                return io_e::link_refused;
             }
         }
         char to[PATH_MAX];
@@ -394,6 +412,7 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err) {
             return io_e::open_failed;
         }
         std::swap(dir.fd, next.fd);
+        at = join(at, folder);
     }
     if (exists && S_ISDIR(st.st_mode)) {
         err = EISDIR;
@@ -428,16 +447,20 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err) {
     std::string tmp;
     struct stat made {};
     for (long waited = 0, pause = first_pause_ms;; waited += pause, pause = std::min(2 * pause, longest_pause_ms)) {
-        unsigned foreign_slots = 0, odd_slots = 0;
+        refusal_t held;
         for (unsigned s = 0; s < tmp_slots; ++s) {
-            const slot_e held = clear_slot(dir.fd, stem + hex[s], euid);
-            foreign_slots += held == slot_e::foreign;
-            odd_slots += held == slot_e::not_file;
+            switch (clear_slot(dir.fd, stem + hex[s], euid)) {
+                case slot_e::free: break;
+                case slot_e::live: ++held.live; break;
+                case slot_e::unchecked: ++held.unchecked; break;
+                case slot_e::foreign: ++held.foreign; break;
+                case slot_e::not_file: ++held.not_files; break;
+            }
         }
-        if (foreign_slots + odd_slots == tmp_slots) {
+        if (held.foreign + held.not_files == tmp_slots) {
             err = EEXIST;
-            if (odd_slots == 0) return io_e::slots_foreign;
-            return foreign_slots == 0 ? io_e::slots_not_files : io_e::slots_mixed;
+            if (held.not_files == 0) return io_e::slots_foreign;
+            return held.foreign == 0 ? io_e::slots_not_files : io_e::slots_mixed;
         }
         for (unsigned attempt = 0; f.fd < 0 && attempt < 2 * tmp_slots; ++attempt) {
             tmp = stem + hex[attempt % tmp_slots];
@@ -453,6 +476,7 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err) {
         if (f.fd >= 0) break;
         if (waited + pause > slot_wait_ms) {
             err = EBUSY;
+            if (why != nullptr) *why = held;
             return io_e::slots_busy;
         }
         pause_ms(pause);
@@ -461,8 +485,15 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err) {
     // that a kill leaves a left-over the target's owner may remove. Only the file's owner (or
     // CAP_FOWNER) may set its ACL and mode, so they go while this process still owns it; the
     // attributes first, while the file is the owner's to write.
+    // The attributes are read through the target's path where the system takes it whole, which
+    // needs no /proc; a longer one through the folder's entry in /proc.
+    io_e failed = io_e::write_failed;
     if (exists) {
-        err = copy_attrs(dir.fd, base, f.fd);
+        std::string path = join(at, base);
+        if (path.size() >= PATH_MAX) path = "/proc/self/fd/" + std::to_string(dir.fd) + "/" + base;
+        bool unlisted = false;
+        err = copy_attrs(path, f.fd, unlisted);
+        if (unlisted) failed = io_e::attrs_unlisted;
         if (err == 0 && (made.st_mode & 07777) != (st.st_mode & 0777) && ::fchmod(f.fd, st.st_mode & 0777) != 0)
             err = errno;
         if (err == 0) keep_owner(f.fd, made, st);
@@ -481,7 +512,7 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err) {
     if (err == 0 && ::renameat(dir.fd, tmp.c_str(), dir.fd, base.c_str()) != 0) err = errno;
     if (err != 0) {
         ::unlinkat(dir.fd, tmp.c_str(), 0);
-        return io_e::write_failed;
+        return failed;
     }
     lock.close();
     // Makes the new name itself last through a power loss; a folder that cannot be synced still
@@ -490,9 +521,36 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err) {
     return io_e::ok;
 }
 
+namespace {
+
+// What held the temporary names of a write that gave up waiting, as "a, b and c".
+std::string holders(const refusal_t& held) {
+    const std::pair<unsigned, const char*> kinds[] = {
+        {held.live, "other saves of this file"},
+        {held.unchecked, "files of another user that this save cannot check"},
+        {held.foreign, "files of another user that this save may not remove"},
+        {held.not_files, "entries that are not regular files"},
+    };
+    std::vector<const char*> named;
+    for (const auto& [count, what] : kinds)
+        if (count > 0) named.push_back(what);
+    // Names that were free at the clean-up and taken before this write could make its file.
+    if (named.empty()) named.push_back(kinds[0].second);
+    std::string out;
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        if (i > 0) out += i + 1 == named.size() ? " and " : ", ";
+        out += named[i];
+    }
+    return out;
+}
+
+}  // namespace
+
 bool file(const std::string& name, const std::string& content) {
     int err = 0;
-    const io_e r = _write_whole((__path / name).string(), content, err);
+    const std::string path = (__path / name).string();
+    refusal_t why;
+    const io_e r = _write_whole(path, content, err, &why);
     if (r == io_e::ok) {
         debug::log("Successfully wrote '" + name + "'.");
         return true;
@@ -500,6 +558,12 @@ bool file(const std::string& name, const std::string& content) {
     if (r == io_e::owner_only) {
         debug::r_log("Could not create file '" + name +
                      "': it belongs to another user, and in this folder only its owner may replace it.");
+    } else if (r == io_e::link_refused) {
+        debug::r_log("Could not create file '" + name + "': the link '" + (why.link == path ? name : why.link) +
+                     "' belongs to another user in a shared sticky folder, so the save did not follow it.");
+    } else if (r == io_e::attrs_unlisted) {
+        debug::r_log("Could not write file '" + name + "': its attributes could not be listed (" + sys_text(err) +
+                     "), so the save cannot tell whether it has an ACL to keep.");
     } else if (r == io_e::slots_foreign) {
         debug::r_log("Could not create file '" + name + "': files of another user hold all " +
                      std::to_string(tmp_slots) + " of its temporary names, and this save may not remove them.");
@@ -512,7 +576,7 @@ bool file(const std::string& name, const std::string& content) {
                      "and entries that are not regular files, hold all " + std::to_string(tmp_slots) +
                      " of its temporary names.");
     } else if (r == io_e::slots_busy) {
-        debug::r_log("Could not create file '" + name + "': other saves of this file held all " +
+        debug::r_log("Could not create file '" + name + "': " + holders(why) + " held all " +
                      std::to_string(tmp_slots) + " of its temporary names for " +
                      std::to_string(slot_wait_ms / 1000) + " seconds.");
     } else if (r == io_e::open_failed) {

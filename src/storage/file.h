@@ -75,9 +75,9 @@ bool _has_nul(std::string_view s);
 
 // --- Whole-file input and output (shared with the project data file and the exporter) ---
 // How a whole-file read or write ended; `err` gets the system error number where one applies.
-// owner_only, slots_busy and the three results of names held for good (slots_foreign,
-// slots_not_files, slots_mixed) come from writes only, with err EPERM, EBUSY and EEXIST for
-// callers that show the system's text.
+// owner_only, link_refused, attrs_unlisted, slots_busy and the three results of names held for
+// good (slots_foreign, slots_not_files, slots_mixed) come from writes only, with err EPERM,
+// EACCES, the listing's own, EBUSY and EEXIST for callers that show the system's text.
 enum class io_e {
     ok,
     open_failed,
@@ -85,10 +85,23 @@ enum class io_e {
     write_failed,
     too_large,
     owner_only,
+    link_refused,
+    attrs_unlisted,
     slots_busy,
     slots_foreign,
     slots_not_files,
     slots_mixed
+};
+// What a refused write found, for a report that says more than the system's text: the link it did
+// not follow (link_refused: the path as given when that is the link, else the link's path as the
+// links before it led there), and how many of the temporary names each kind held in the last round
+// before it gave up waiting (slots_busy).
+struct refusal_t {
+    std::string link;
+    unsigned live = 0;       // live writes of the file, or its user's files that may be
+    unsigned unchecked = 0;  // another user's files that the process may not open to check
+    unsigned foreign = 0;    // another user's files that the process may not remove
+    unsigned not_files = 0;  // entries that are not regular files
 };
 // Reads the file at `path` (taken unchanged) whole, in binary. A folder is an open failure (EISDIR).
 io_e _read_whole(const std::string& path, std::string& out, int& err);
@@ -106,20 +119,27 @@ io_e _read_whole(const std::string& path, std::string& out, int& err);
 // the folder's default; a failure there fails the write), its other extended attributes as far
 // as the process may read and set them, its owner and group as far as the process may give them
 // (with CAP_CHOWN both; without, a group it belongs to), and its set-id bits where the process
-// may still set them then (as the owner, or with CAP_FOWNER). A file the process may not write is
-// refused (EACCES), as opening it would be; so is another user's file in a sticky folder that is
-// not the process's own (owner_only), which only its owner (or a process with CAP_FOWNER) may
-// replace there. When all 16 temporary names are held by live writes of the
-// file, the write waits for one to end, for at most 10 seconds of pauses (then slots_busy). Names
-// held by another user's files that it may not remove, or by entries that are not regular files
-// (which the clean-up leaves, whoever's they are), are not waited for: when they are all 16, it
-// fails at once (slots_foreign, slots_not_files, or slots_mixed for both kinds).
+// may still set them then (as the owner, or with CAP_FOWNER). The attributes are read through the
+// target's path as the links led to it, which needs no /proc; only a path longer than the system
+// takes whole goes through the folder's entry in /proc. Attributes that cannot be listed (but on
+// a file system without them, ENOTSUP) leave it unknown whether the file has an ACL: the write
+// fails (attrs_unlisted, with the listing's error) rather than drop one.
+// A file the process may not write is refused (EACCES), as opening it would be; so is another
+// user's file in a sticky folder that is not the process's own (owner_only), which only its owner
+// (or a process with CAP_FOWNER) may replace there. When all 16 temporary names are held by live
+// writes of the file, or by another user's files that the process may not open to check whether
+// they are that user's live writes, the write waits for one to end, for at most 10 seconds of
+// pauses (then slots_busy, with `why` counting what held them). Names held by another user's
+// files that it may not remove, or by entries that are not regular files (which the clean-up
+// leaves, whoever's they are), are not waited for: when they are all 16, it fails at once
+// (slots_foreign, slots_not_files, or slots_mixed for both kinds).
 // Links are followed from their own folder, at most 40 (then ELOOP), and the file they reach is
 // written; in a sticky folder that everyone may write, only a link of the process's user or of
-// the folder's owner is followed (else EACCES, whatever the system's own setting). A target that
-// is not a regular file (a device, a pipe) is written in place, opened without waiting for a
-// reader (a pipe without one fails with ENXIO). open_failed when the target is refused or the
-// temporary file cannot be made (or the target is a folder), write_failed for any later step.
-io_e _write_whole(const std::string& path, std::string_view bytes, int& err);
+// the folder's owner is followed (else link_refused, whatever the system's own setting, with the
+// refused link in `why`). A target that is not a regular file (a device, a pipe) is written in
+// place, opened without waiting for a reader (a pipe without one fails with ENXIO). open_failed
+// when the target is refused or the temporary file cannot be made (or the target is a folder),
+// write_failed for any later step.
+io_e _write_whole(const std::string& path, std::string_view bytes, int& err, refusal_t* why = nullptr);
 
 }  // namespace bramo::file

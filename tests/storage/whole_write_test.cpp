@@ -4,8 +4,10 @@
 // and names that another user's files hold; the leftovers of interrupted writes.
 #include <grp.h>
 #include <linux/capability.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -625,6 +627,123 @@ TEST_F(WholeWrite, AFoldersDefaultAclReachesNewFilesOnly) {
     kept();
 }
 
+TEST_F(WholeWrite, WithoutProcAFilesAclIsKeptOrTheSaveRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "hiding /proc needs a mount namespace, which needs root";
+    // The player ("nobody") saves files in folders whose default ACL would give a new file
+    // entries: its own 0600 file with an entry for user 1202, so that the mode's group bits show
+    // the mask (without the ACL the group would read and write it); its own file without an ACL;
+    // another user's file whose ACL lets the player write it but not read it; and its own file
+    // with an ACL, reached through a link whose target, joined to the link's folder, makes a path
+    // longer than the system takes whole.
+    constexpr uid_t player = 65534, other = 1234;
+    const std::string user_1202 = acl_attr({{acl_user_obj, 6, acl_no_id},
+                                            {acl_user, 6, 1202},
+                                            {acl_group_obj, 0, acl_no_id},
+                                            {acl_mask, 6, acl_no_id},
+                                            {acl_other, 0, acl_no_id}});
+    const std::string write_only = acl_attr({{acl_user_obj, 6, acl_no_id},
+                                             {acl_user, 2, player},
+                                             {acl_group_obj, 0, acl_no_id},
+                                             {acl_mask, 6, acl_no_id},
+                                             {acl_other, 0, acl_no_id}});
+    const std::string inherited = acl_attr({{acl_user_obj, 7, acl_no_id},
+                                            {acl_group_obj, 7, acl_no_id},
+                                            {acl_mask, 7, acl_no_id},
+                                            {acl_other, 7, acl_no_id}});
+    // "shared/" + deep + "far.dat" is 4095 bytes; from the working directory the path is longer.
+    std::string deep;
+    for (std::size_t room = 4095 - 14; room > 0;) {
+        const std::size_t part = std::min<std::size_t>(200, room - 1);
+        deep += std::string(part, 'd') + "/";
+        room -= part + 1;
+    }
+    const std::string far = "shared/" + deep + "far.dat";
+    fs::create_directories(fs::path(far).parent_path());
+    // Removed from here: the whole path is longer than the fixture's clean-up can take.
+    struct remove_shared {
+        ~remove_shared() {
+            std::error_code ec;
+            fs::remove_all("shared", ec);
+        }
+    } clean_up;
+    ASSERT_EQ(::symlink((deep + "far.dat").c_str(), "shared/link.dat"), 0);
+    ASSERT_EQ(::lchown("shared/link.dat", player, player), 0);
+    for (const std::string& folder : {std::string("shared"), fs::path(far).parent_path().string()}) {
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+        if (::setxattr(folder.c_str(), "system.posix_acl_default", inherited.data(), inherited.size(), 0) != 0)
+            GTEST_SKIP() << "this file system keeps no ACLs: " << std::strerror(errno);
+    }
+    struct Case {
+        const char* name;  // what the game saves
+        std::string file;  // the file that gets the content
+        uid_t owner;
+        std::string acl;  // empty: none
+        bool refused_without_proc;
+    };
+    const Case cases[] = {
+        {"shared/acl.dat", "shared/acl.dat", player, user_1202, false},
+        {"shared/plain.dat", "shared/plain.dat", player, "", false},
+        {"shared/write_only.dat", "shared/write_only.dat", other, write_only, false},
+        {"shared/link.dat", far, player, user_1202, true},
+    };
+    const auto mode = [](const std::string& name) {
+        struct stat st {};
+        return ::stat(name.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+    };
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "/proc hidden" : "with /proc");
+        for (const Case& c : cases) {
+            put(c.file, "old");
+            ASSERT_EQ(::chown(c.file.c_str(), c.owner, c.owner), 0);
+            ASSERT_EQ(::chmod(c.file.c_str(), 0600), 0);
+            // A file made in the folder takes its default ACL: the case's own replaces it.
+            if (!c.acl.empty()) {
+                ASSERT_EQ(::setxattr(c.file.c_str(), "system.posix_acl_access", c.acl.data(), c.acl.size(), 0), 0);
+            } else {
+                ASSERT_TRUE(::removexattr(c.file.c_str(), "system.posix_acl_access") == 0 || errno == ENODATA);
+            }
+        }
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // A mount namespace of its own, whose mounts do not reach the system's, with an empty
+            // /proc, as in some sandboxes and containers.
+            if (hidden && (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0))
+                _exit(77);
+            if (hidden && ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) _exit(77);
+            if (setgroups(0, nullptr) != 0 || setgid(player) != 0 || setuid(player) != 0) _exit(10);
+            for (std::size_t i = 0; i < std::size(cases); ++i) {
+                const Case& c = cases[i];
+                const std::string want =
+                    hidden && c.refused_without_proc
+                        ? "ERR Could not write file '" + std::string(c.name) +
+                              "': its attributes could not be listed (No such file or directory), so the save "
+                              "cannot tell whether it has an ACL to keep.\n"
+                        : "  . Successfully wrote '" + std::string(c.name) + "'.\n";
+                const std::string got = logged([&] { file::file(c.name, "new"); });
+                if (got != want) {
+                    std::fprintf(stderr, "logged: %s", got.c_str());
+                    _exit(1 + static_cast<int>(i));
+                }
+            }
+            _exit(0);
+        }
+        const int status = wait_status(pid);
+        if (status == 77) GTEST_SKIP() << "no mount namespace with /proc hidden could be made";
+        EXPECT_EQ(status, 0) << "the case that logged another line, from 1";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const bool refused = hidden && c.refused_without_proc;
+            EXPECT_EQ(test::read_file(c.file), refused ? "old" : "new");
+            EXPECT_EQ(attr(c.file, "system.posix_acl_access"),
+                      c.acl.empty() ? std::nullopt : std::optional<std::string>(c.acl));
+            EXPECT_EQ(mode(c.file), c.acl.empty() ? 0600u : 0660u);
+            EXPECT_EQ(leftovers(fs::path(c.file).parent_path()), std::vector<std::string>{});
+        }
+    }
+}
+
 TEST_F(WholeWrite, NamesThatAnotherUserHoldsAreNotWaitedFor) {
     if (geteuid() != 0) GTEST_SKIP() << "files of other users need root";
     // A shared sticky folder, as /tmp is. The player ("nobody") saves its s.dat there; a third
@@ -707,6 +826,77 @@ TEST_F(WholeWrite, NamesThatAnotherUserHoldsAreNotWaitedFor) {
     EXPECT_EQ(test::read_file(name), "new");
     for (std::size_t i = 0; i < slots.size(); ++i)
         EXPECT_EQ(fs::exists(fs::symlink_status(slots[i])), i != 10) << slots[i];
+}
+
+TEST_F(WholeWrite, NamesHeldByFilesTheSaveCannotCheckAreWaitedForAndNamed) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of other users need root";
+    // A folder that everyone may write, without the sticky bit. A third user's files under the
+    // player's temporary names, which the player may not open (0600) and so cannot tell from that
+    // user's live saves: the save waits for them, and when they stay, says what held the names.
+    // In the second case one name is held by the player's own live save, which never ends.
+    constexpr uid_t player = 65534, third = 1234;
+    struct Case {
+        const char* what;
+        bool own_live;
+        std::string held;  // what the report says held the names
+    };
+    const Case cases[] = {
+        {"all 16 of them", false, "files of another user that this save cannot check"},
+        {"15 of them and a live save", true,
+         "other saves of this file and files of another user that this save cannot check"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string folder("u");
+        folder += std::to_string(n++);
+        const std::string name = folder + "/s.dat";
+        put(name, "old");
+        const std::string made = make_leftover(name);
+        ASSERT_NE(made, "");
+        fs::remove(folder + "/" + made);
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+        ASSERT_EQ(::chown(name.c_str(), player, player), 0);
+        std::vector<std::string> slots;
+        int live = -1;
+        for (int i = 0; i < 16; ++i) {
+            slots.push_back(folder + "/" + made.substr(0, made.size() - 1) + "0123456789abcdef"[i]);
+            const char* const slot = slots.back().c_str();
+            put(slot, "");
+            if (c.own_live && i == 10) {
+                ASSERT_EQ(::chown(slot, player, player), 0);
+                live = ::open(slot, O_RDONLY | O_CLOEXEC);
+                ASSERT_GE(live, 0);
+                ASSERT_EQ(::flock(live, LOCK_EX), 0);
+            } else {
+                ASSERT_EQ(::chown(slot, third, third), 0);
+                ASSERT_EQ(::chmod(slot, 0600), 0);
+            }
+        }
+        const std::string want = "ERR Could not create file '" + name + "': " + c.held +
+                                 " held all 16 of its temporary names for 10 seconds.\n";
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(player) != 0 || setuid(player) != 0) _exit(10);
+            int pauses = 0;
+            std::string got;
+            {
+                io_faults::scope wait(io_faults::mode::hook_for_pauses, [&] { ++pauses; });
+                got = logged([&] { file::file(name, "new"); });
+            }
+            if (got != want) {
+                std::fprintf(stderr, "logged: %s", got.c_str());
+                _exit(1);
+            }
+            _exit(pauses > 0 ? 0 : 2);
+        }
+        EXPECT_EQ(wait_status(pid), 0) << "1: another log line, 2: no wait";
+        if (live >= 0) ::close(live);
+        EXPECT_EQ(test::read_file(name), "old");
+        for (const std::string& slot : slots) EXPECT_TRUE(fs::exists(slot)) << slot;
+    }
 }
 
 TEST_F(WholeWrite, EntriesThatAreNotFilesUnderTheNamesAreNotWaitedForNorRemoved) {
@@ -850,23 +1040,26 @@ TEST_F(WholeWrite, LinksAreFollowedFromTheirOwnFolderUpToTheLimitAndStayLinks) {
 TEST_F(WholeWrite, InASharedStickyFolderOnlyLinksOfTheUserOrTheFoldersOwnerAreFollowed) {
     if (geteuid() != 0) GTEST_SKIP() << "links of other users need root";
     // A link game.sav in a folder of `keeper`, leading to a file that the saver may write, as
-    // another user could leave one in /tmp for a game that saves there.
+    // another user could leave one in /tmp for a game that saves there. In a chain, game.sav is
+    // the saver's own link to next.lnk beside it, which leads to the file.
     constexpr uid_t root = 0, player = 65534, keeper = 4321, third = 1234;
     struct Case {
         const char* what;
         uid_t saver;
         mode_t folder_mode;
-        uid_t link_owner;
+        uid_t link_owner;  // of the link that leads to the file
+        bool chained;
         bool followed;
     };
     const Case cases[] = {
-        {"a third user's link, saved by the player", player, 01777, third, false},
-        {"a third user's link, saved by root", root, 01777, third, false},
-        {"the player's own link", player, 01777, player, true},
-        {"root's own link", root, 01777, root, true},
-        {"the folder owner's link", player, 01777, keeper, true},
-        {"a third user's link in a sticky folder only its owner may write", player, 01755, third, true},
-        {"a third user's link in a folder that is not sticky", player, 0777, third, true},
+        {"a third user's link, saved by the player", player, 01777, third, false, false},
+        {"a third user's link, saved by root", root, 01777, third, false, false},
+        {"the player's own link to a third user's link", player, 01777, third, true, false},
+        {"the player's own link", player, 01777, player, false, true},
+        {"root's own link", root, 01777, root, false, true},
+        {"the folder owner's link", player, 01777, keeper, false, true},
+        {"a third user's link in a sticky folder only its owner may write", player, 01755, third, false, true},
+        {"a third user's link in a folder that is not sticky", player, 0777, third, false, true},
     };
     fs::create_directory("home");
     ASSERT_EQ(::chmod("home", 0777), 0);
@@ -877,16 +1070,25 @@ TEST_F(WholeWrite, InASharedStickyFolderOnlyLinksOfTheUserOrTheFoldersOwnerAreFo
         std::string folder("s");
         folder += std::to_string(n++);
         const std::string name = folder + "/game.sav";
+        const std::string last = c.chained ? folder + "/next.lnk" : name;
         fs::remove(target);
         put(target, "player's");
         ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
         fs::create_directory(folder);
-        ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
-        ASSERT_EQ(::lchown(name.c_str(), c.link_owner, c.link_owner), 0);
+        ASSERT_EQ(::symlink(target.c_str(), last.c_str()), 0);
+        ASSERT_EQ(::lchown(last.c_str(), c.link_owner, c.link_owner), 0);
+        if (c.chained) {
+            ASSERT_EQ(::symlink("next.lnk", name.c_str()), 0);
+            ASSERT_EQ(::lchown(name.c_str(), c.saver, c.saver), 0);
+        }
         ASSERT_EQ(::chown(folder.c_str(), keeper, keeper), 0);
         ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+        // The refused link is named as the game named it, or by its path when another led to it.
+        const std::string refused = c.chained ? (dir_ / last).string() : name;
         const std::string want = c.followed ? "  . Successfully wrote '" + name + "'.\n"
-                                            : "ERR Could not create file '" + name + "': Permission denied.\n";
+                                            : "ERR Could not create file '" + name + "': the link '" + refused +
+                                                  "' belongs to another user in a shared sticky folder, so the save "
+                                                  "did not follow it.\n";
         std::fflush(stdout);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
@@ -901,7 +1103,7 @@ TEST_F(WholeWrite, InASharedStickyFolderOnlyLinksOfTheUserOrTheFoldersOwnerAreFo
         }
         EXPECT_EQ(wait_status(pid), 0) << "1: another log line";
         EXPECT_EQ(test::read_file(target), c.followed ? "save" : "player's");
-        EXPECT_EQ(fs::read_symlink(name), fs::path(target));
+        EXPECT_EQ(fs::read_symlink(last), fs::path(target));
         EXPECT_EQ(leftovers(folder), std::vector<std::string>{});
         EXPECT_EQ(leftovers("home"), std::vector<std::string>{});
     }
