@@ -56,6 +56,10 @@ std::string with_ext(const std::string& name, const std::string& ext) {
     return has_ext ? name : name + dotted;
 }
 
+bool has_dotdot(const fs::path& p) {
+    return std::any_of(p.begin(), p.end(), [](const fs::path& e) { return e == ".."; });
+}
+
 // Step shared by both forms of get_path once a file was found.
 std::string found_path(const fs::path& found, bool set_load_path) {
     if (set_load_path) {
@@ -78,9 +82,34 @@ std::string _relative(const fs::path& p) {
     // Made absolute first: a relative path whose first element does not exist keeps no common
     // root with the working directory in its canonical form.
     const fs::path a = p.is_absolute() ? p : cwd / p;
+    const bool dotdot = has_dotdot(a);
+    if (dotdot) {
+        // The system walks a path element by element, so a ".." after an element it cannot enter
+        // (missing, not a folder, no access) is never reached and the path names nothing. The
+        // canonical form cancels such a ".." as text against the part before it, which names
+        // another file: the path then keeps its unresolved part as written, and whatever opens,
+        // makes or removes it meets the system's own error.
+        fs::path head = a.root_path(), tail;
+        for (const fs::path& e : a.relative_path()) {
+            std::error_code st;
+            if (tail.empty() && fs::exists(fs::status(head / e, st)))
+                head /= e;
+            else
+                tail /= e;
+        }
+        if (has_dotdot(tail)) {
+            std::error_code hc, cc;
+            const fs::path base = fs::canonical(head, hc);
+            const fs::path home = fs::weakly_canonical(cwd, cc);
+            const fs::path full = (hc ? head : base) / tail;
+            const fs::path r = full.lexically_relative(cc ? cwd : home);
+            return r.empty() ? full.string() : r.string();
+        }
+    }
     const fs::path r = fs::relative(a, cwd, ec);
     if (!ec && !r.empty()) return r.string();
-    return a.lexically_normal().string();
+    // Normal form only where it cannot change the file named: without a "..".
+    return dotdot ? a.string() : a.lexically_normal().string();
 }
 
 void init_files() {
