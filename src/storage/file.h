@@ -6,6 +6,7 @@
 #include <list>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace bramo::file {
 
@@ -41,6 +42,9 @@ std::string write_path(const std::string& name, const std::string& ext);
 // system cannot enter (missing, not a folder, no access) stays as written, so the text names
 // nothing rather than the file that cancelling it would name.
 std::string _relative(const std::filesystem::path& p);
+// The system's error for a path that goes up ("..") out of an element the system cannot enter
+// (missing, not a folder, no access), and so names nothing; no error for any other path.
+std::error_code _dead_end(const std::filesystem::path& p);
 // Whether anything (folders too) exists at `path`, taken unchanged.
 bool file_exists(const std::string& path);
 // The current folder relative to the working directory; also shown on the console.

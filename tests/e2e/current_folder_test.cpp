@@ -87,7 +87,8 @@ struct MissingFolderCase {
 };
 
 // "nosuch" does not exist, so the system refuses every name through it: the ".." after it must
-// not cancel it as text and lead to a file of sub or of the game's folder.
+// not cancel it as text and lead to a file of sub or of the game's folder. The export, which makes
+// missing folders, refuses such a name before it makes any.
 TEST(CurrentFolder, NamesThroughAMissingFolderAfterCdReachNoFile) {
     const MissingFolderCase cases[] = {
         {"rm", "rm('nosuch/../../KEEP.txt')",
@@ -102,6 +103,9 @@ TEST(CurrentFolder, NamesThroughAMissingFolderAfterCdReachNoFile) {
          " !! Could not create log copy 'sub/nosuch/../mine_000.txt': No such file or directory."},
         {"read", "log('read ' .. (file('nosuch/../../KEEP.txt') or 'nil'))",
          " !! Could not open file 'sub/nosuch/../../KEEP.txt': No such file or directory."},
+        // Made first, "nosuch" would lead the export past its checks into the game's gm_linux.
+        {"export", "export('nosuch/../../gm')",
+         "ERR Could not export to 'nosuch/../../gm_linux': No such file or directory."},
     };
     for (const MissingFolderCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,8 +113,10 @@ TEST(CurrentFolder, NamesThroughAMissingFolderAfterCdReachNoFile) {
         const std::string main = std::string("mkdir('sub')\ncd('sub')\n") + c.script + "\nstop()\n";
         ASSERT_TRUE(test::write_kwz(dir / "data.kwz", "main.lua", {{"main.lua", main}}));
         const std::vector<std::pair<fs::path, std::string>> kept = {
-            {"KEEP.txt", "keep"}, {"KEEP.png", "keep"}, {"dupe_000.txt", "keep"}, {"sub/mine_000.txt", "mine"}};
+            {"KEEP.txt", "keep"},         {"KEEP.png", "keep"},         {"dupe_000.txt", "keep"},
+            {"sub/mine_000.txt", "mine"}, {"gm_linux/data.kwz", "keep"}};
         fs::create_directory(dir / "sub");
+        fs::create_directory(dir / "gm_linux");
         for (const auto& [name, bytes] : kept) test::write_file(dir / name, bytes);
 
         const auto r = test::run_program(dir);
