@@ -214,7 +214,9 @@ std::string cd() {
 
 std::string cd(const std::string& name) {
     const fs::path target = _at_path(name);
-    if (is_folder(target.parent_path())) {
+    // The folder is found in normal form, but a name that goes up out of a missing folder is no
+    // way there, for the system as for the writes that would follow.
+    if (is_folder(target.parent_path()) && !_dead_end(__path / name)) {
         __path = target;
         const std::string rel = cd();
         debug::log("Moved to directory: " + rel);

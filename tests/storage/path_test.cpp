@@ -160,6 +160,9 @@ TEST_F(PathTest, CdTable) {
         {"../..", ".", "  . Moved to directory: .\n"},
         {"nope", ".", "  . Directory 'nope' not found from .\n"},
         {"a.txt", ".", "  . Directory 'a.txt' not found from .\n"},
+        // The system reaches no folder through a missing one, or through a file.
+        {"nope/../sub", ".", "  . Directory 'nope/../sub' not found from .\n"},
+        {"a.txt/../sub", ".", "  . Directory 'a.txt/../sub' not found from .\n"},
         {"..", "..", "  . Moved to directory: ..\n"},
         // From above the working folder; results stay relative to the working folder.
         {top + "/sub/./deep/..", "sub", "  . Moved to directory: sub\n"},
