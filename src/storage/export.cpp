@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "core/debug.h"
 #include "storage/file.h"
@@ -331,6 +332,13 @@ void expprj(const std::string& name) {
         return;
     }
     const std::string dir = name + export_suffix;
+    // Missing folders on the way are made below, and a ".." after one would then be resolved
+    // against it, past the check of what the wipe takes: such a name is refused, as the system
+    // refuses it now, and nothing is made.
+    if (const std::error_code why = _dead_end(__path / dir)) {
+        debug::r_log("Could not export to '" + dir + "': " + why.message() + ".");
+        return;
+    }
     // The export folder is wiped whole below: never when the game or the current folder is in it.
     if (const char* what = _wipe_forbidden(dir)) {
         debug::r_log("Could not export to '" + dir + "': it is or holds " + what +

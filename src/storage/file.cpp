@@ -662,7 +662,7 @@ std::list<std::string> ls(const std::string& name, bool quiet) {
     const fs::path target = _at_path(name);
     const fs::path dir = target.parent_path();
     std::error_code ec;
-    if (!_has_nul(name) && fs::is_directory(dir, ec)) {
+    if (!_has_nul(name) && fs::is_directory(dir, ec) && !_dead_end(__path / name)) {
         if (!quiet) tool::console_print("Directory: " + _relative(dir), nullptr);
         return _ls(dir, quiet);
     }

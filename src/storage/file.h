@@ -6,6 +6,7 @@
 #include <list>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace bramo::file {
 
@@ -29,14 +30,21 @@ std::string get_path(const std::string& name, const std::string& ext, bool set_l
 // The path at which to create, write or remove `name`: that name in the current folder (an
 // absolute name as it is), relative to the working directory like get_path's. Nothing else is
 // searched, so a write never reaches a same-named file in the working directory or the load
-// folder. The current folder itself for an empty name; empty for a name with a zero byte.
+// folder. The current folder itself for an empty name; empty for a name with a zero byte. A
+// name through a folder that does not exist ("nosuch/../a.txt") names nothing, as for the system:
+// what writes or removes it fails with the system's error.
 std::string write_path(const std::string& name);
 // The same, but `ext` is appended unless the current folder holds a file named `name` or the
 // name already ends with it.
 std::string write_path(const std::string& name, const std::string& ext);
 // `p` relative to the working directory as UTF-8 text (its absolute form when no relative one
-// can be computed).
+// can be computed), naming what the system reaches through `p`: a ".." after an element that the
+// system cannot enter (missing, not a folder, no access) stays as written, so the text names
+// nothing rather than the file that cancelling it would name.
 std::string _relative(const std::filesystem::path& p);
+// The system's error for a path that goes up ("..") out of an element the system cannot enter
+// (missing, not a folder, no access), and so names nothing; no error for any other path.
+std::error_code _dead_end(const std::filesystem::path& p);
 // Whether anything (folders too) exists at `path`, taken unchanged.
 bool file_exists(const std::string& path);
 // The current folder relative to the working directory; also shown on the console.

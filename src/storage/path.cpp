@@ -56,6 +56,35 @@ std::string with_ext(const std::string& name, const std::string& ext) {
     return has_ext ? name : name + dotted;
 }
 
+bool has_dotdot(const fs::path& p) {
+    return std::any_of(p.begin(), p.end(), [](const fs::path& e) { return e == ".."; });
+}
+
+// The system walks a path element by element, so a ".." after an element it cannot enter (missing,
+// not a folder, no access) is never reached and the path names nothing; the canonical form would
+// cancel that ".." as text against the element before it and name another file. For the absolute
+// path `a`: true when it is such a path, with `head`, the longest leading part that exists, `tail`,
+// the rest, and `why`, the system's error for the rest's first element.
+bool dead_end(const fs::path& a, fs::path& head, fs::path& tail, std::error_code& why) {
+    if (!has_dotdot(a)) return false;
+    head = a.root_path();
+    tail.clear();
+    for (const fs::path& e : a.relative_path()) {
+        if (!tail.empty()) {
+            tail /= e;
+            continue;
+        }
+        std::error_code st;
+        if (fs::exists(fs::status(head / e, st))) {
+            head /= e;
+        } else {
+            why = st ? st : std::make_error_code(std::errc::no_such_file_or_directory);
+            tail = e;
+        }
+    }
+    return has_dotdot(tail);
+}
+
 // Step shared by both forms of get_path once a file was found.
 std::string found_path(const fs::path& found, bool set_load_path) {
     if (set_load_path) {
@@ -78,9 +107,31 @@ std::string _relative(const fs::path& p) {
     // Made absolute first: a relative path whose first element does not exist keeps no common
     // root with the working directory in its canonical form.
     const fs::path a = p.is_absolute() ? p : cwd / p;
+    fs::path head, tail;
+    std::error_code why;
+    if (dead_end(a, head, tail, why)) {
+        // Kept as written from where the system stops: whatever opens, makes or removes the path
+        // meets the system's own error.
+        std::error_code hc, cc;
+        const fs::path base = fs::canonical(head, hc);
+        const fs::path home = fs::weakly_canonical(cwd, cc);
+        const fs::path full = (hc ? head : base) / tail;
+        const fs::path r = full.lexically_relative(cc ? cwd : home);
+        return r.empty() ? full.string() : r.string();
+    }
     const fs::path r = fs::relative(a, cwd, ec);
     if (!ec && !r.empty()) return r.string();
-    return a.lexically_normal().string();
+    // Normal form only where it cannot change the file named: without a "..".
+    return has_dotdot(a) ? a.string() : a.lexically_normal().string();
+}
+
+std::error_code _dead_end(const fs::path& p) {
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    if (ec) return {};
+    fs::path head, tail;
+    std::error_code why;
+    return dead_end(p.is_absolute() ? p : cwd / p, head, tail, why) ? why : std::error_code();
 }
 
 void init_files() {
@@ -163,7 +214,9 @@ std::string cd() {
 
 std::string cd(const std::string& name) {
     const fs::path target = _at_path(name);
-    if (is_folder(target.parent_path())) {
+    // The folder is found in normal form, but a name that goes up out of a missing folder is no
+    // way there, for the system as for the writes that would follow.
+    if (is_folder(target.parent_path()) && !_dead_end(__path / name)) {
         __path = target;
         const std::string rel = cd();
         debug::log("Moved to directory: " + rel);

@@ -1,10 +1,12 @@
 // The real program after cd(): every function that creates, writes or removes a file acts on
-// that name in the current folder, never on a same-named file of the game's folder; and export
-// never wipes a folder that holds the game or the current folder.
+// that name in the current folder, never on a same-named file of the game's folder; a name through
+// a folder that does not exist reaches no file at all, as for the system; and export never wipes
+// a folder that holds the game or the current folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/kwz.h"
@@ -74,6 +76,56 @@ TEST(CurrentFolder, WritesAndRemovalsAfterCdStayInTheCurrentFolder) {
         } else {
             EXPECT_TRUE(fs::is_empty(dir / "sub")) << log;
         }
+        if (!HasFailure()) fs::remove_all(dir);
+    }
+}
+
+struct MissingFolderCase {
+    const char* what;
+    const char* script;  // runs in the folder sub, made and entered first
+    const char* line;    // the refusal it logs
+};
+
+// "nosuch" does not exist, so the system refuses every name through it: the ".." after it must
+// not cancel it as text and lead to a file of sub or of the game's folder. The export, which makes
+// missing folders, refuses such a name before it makes any.
+TEST(CurrentFolder, NamesThroughAMissingFolderAfterCdReachNoFile) {
+    const MissingFolderCase cases[] = {
+        {"rm", "rm('nosuch/../../KEEP.txt')",
+         " !! Couldn't remove file 'nosuch/../../KEEP.txt': No such file or directory"},
+        {"srfshot", "newwin('main', 16, 16, 1, 'fixed', 'stretch')\nsrfshot('nosuch/../../KEEP', 1)",
+         " !! Couldn't save srfshot at sub/nosuch/../../KEEP.png: No such file or directory."},
+        {"logdupe to the game's folder", "logdupe('nosuch/../../dupe')",
+         " !! Could not create log copy 'sub/nosuch/../../dupe_000.txt': No such file or directory."},
+        // namefind finds no file through the missing folder: the name it calls free is refused
+        // alike, so sub's own file of that name stays.
+        {"logdupe to the current folder", "logdupe('nosuch/../mine')",
+         " !! Could not create log copy 'sub/nosuch/../mine_000.txt': No such file or directory."},
+        {"read", "log('read ' .. (file('nosuch/../../KEEP.txt') or 'nil'))",
+         " !! Could not open file 'sub/nosuch/../../KEEP.txt': No such file or directory."},
+        // Made first, "nosuch" would lead the export past its checks into the game's gm_linux.
+        {"export", "export('nosuch/../../gm')",
+         "ERR Could not export to 'nosuch/../../gm_linux': No such file or directory."},
+    };
+    for (const MissingFolderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = test::make_temp_dir("cdmissing");
+        const std::string main = std::string("mkdir('sub')\ncd('sub')\n") + c.script + "\nstop()\n";
+        ASSERT_TRUE(test::write_kwz(dir / "data.kwz", "main.lua", {{"main.lua", main}}));
+        const std::vector<std::pair<fs::path, std::string>> kept = {
+            {"KEEP.txt", "keep"},         {"KEEP.png", "keep"},         {"dupe_000.txt", "keep"},
+            {"sub/mine_000.txt", "mine"}, {"gm_linux/data.kwz", "keep"}};
+        fs::create_directory(dir / "sub");
+        fs::create_directory(dir / "gm_linux");
+        for (const auto& [name, bytes] : kept) test::write_file(dir / name, bytes);
+
+        const auto r = test::run_program(dir);
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string log = test::read_file(dir / "log.txt");
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        for (const auto& [name, bytes] : kept) EXPECT_EQ(test::read_file(dir / name), bytes) << name << "\n" << log;
+        EXPECT_FALSE(fs::exists(dir / "sub/nosuch"));
         if (!HasFailure()) fs::remove_all(dir);
     }
 }

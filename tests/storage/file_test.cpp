@@ -162,6 +162,9 @@ TEST_F(FileTest, LsListsOneLevelByName) {
     const Case missing[] = {
         {"nope", "  . Directory 'nope' not found from .\n"},
         {"top.txt", "  . Directory 'top.txt' not found from .\n"},
+        // The system finds no folder through a missing one, or through a file.
+        {"nope/../sub", "  . Directory 'nope/../sub' not found from .\n"},
+        {"top.txt/..", "  . Directory 'top.txt/..' not found from .\n"},
     };
     for (const Case& c : missing) {
         std::list<std::string> got{"unset"};

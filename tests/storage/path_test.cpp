@@ -45,6 +45,8 @@ TEST_F(PathTest, ResolverTable) {
         {"x.png", nullptr, false, "", "ERR Could not find 'x.png'.\n"},
         {"x.png", nullptr, true, "x.png", ""},
         {"missing/x.txt", nullptr, true, "missing/x.txt", ""},
+        // The system finds nothing through a missing folder: the ".." does not cancel it.
+        {"missing/../a.txt", nullptr, true, "missing/../a.txt", ""},
         {"shot", ".png", true, "shot.png", ""},
         {"shot.png", ".png", true, "shot.png", ""},
         {"shot.png", ".png", false, "", "ERR Could not find 'shot.png'.\n"},
@@ -110,6 +112,13 @@ TEST_F(PathTest, WritePathsAfterCdNameTheCurrentFolderOnly) {
         // A folder is not: the extension is added.
         {"pic", ".png", "sub/pic.png"},
         {"../a.txt", nullptr, "a.txt"},
+        {"pic/../a.txt", nullptr, "sub/a.txt"},
+        // Through a folder that does not exist, or a file taken as one, the system reaches
+        // nothing: the path stays as written rather than naming a file of sub or above.
+        {"nosuch/../../a.txt", nullptr, "sub/nosuch/../../a.txt"},
+        {"nosuch/../note", nullptr, "sub/nosuch/../note"},
+        {"note/../a.txt", nullptr, "sub/note/../a.txt"},
+        {"nosuch/../shot", ".png", "sub/nosuch/../shot.png"},
         {dir_.string() + "/new.txt", nullptr, "new.txt"},
         {"", nullptr, dir_.string() + "/sub/"},
         {std::string("a\0b", 3), nullptr, ""},
@@ -151,6 +160,9 @@ TEST_F(PathTest, CdTable) {
         {"../..", ".", "  . Moved to directory: .\n"},
         {"nope", ".", "  . Directory 'nope' not found from .\n"},
         {"a.txt", ".", "  . Directory 'a.txt' not found from .\n"},
+        // The system reaches no folder through a missing one, or through a file.
+        {"nope/../sub", ".", "  . Directory 'nope/../sub' not found from .\n"},
+        {"a.txt/../sub", ".", "  . Directory 'a.txt/../sub' not found from .\n"},
         {"..", "..", "  . Moved to directory: ..\n"},
         // From above the working folder; results stay relative to the working folder.
         {top + "/sub/./deep/..", "sub", "  . Moved to directory: sub\n"},
