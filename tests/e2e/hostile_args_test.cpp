@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -88,19 +87,10 @@ std::map<std::string, std::string> folder(const fs::path& dir) {
     return files;
 }
 
-bool starts(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
-
 class HostileArguments : public ::testing::TestWithParam<hostile_case> {};
 
 std::string case_name(const ::testing::TestParamInfo<hostile_case>& info) {
-    std::string name;
-    for (const char* c = info.param.what; *c != '\0'; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-            name += *c;
-        else if (!name.empty() && name.back() != '_')
-            name += '_';
-    }
-    return name;
+    return test::case_test_name(info.param.what);
 }
 
 TEST_P(HostileArguments, EndByThemselvesAndLeaveTheGameFilesAlone) {
@@ -119,7 +109,7 @@ TEST_P(HostileArguments, EndByThemselvesAndLeaveTheGameFilesAlone) {
     const auto log = test::lines(text);
     std::vector<std::string> errs;
     for (const auto& l : log)
-        if (starts(l, "ERR ")) errs.push_back(l);
+        if (l.starts_with("ERR ")) errs.push_back(l);
     const bool reached = std::find(log.begin(), log.end(), "  . end") != log.end();
 
     auto after = folder(dir);

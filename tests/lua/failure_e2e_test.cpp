@@ -6,7 +6,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -130,20 +129,11 @@ case_result run_case(const failure_case& c) {
     return out;
 }
 
-bool starts(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
-
 // One test per case, which ctest runs side by side; named after the case.
 class ReferenceFailures : public ::testing::TestWithParam<failure_case> {};
 
 std::string case_name(const ::testing::TestParamInfo<failure_case>& info) {
-    std::string name;
-    for (const char* c = info.param.what; *c != '\0'; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-            name += *c;
-        else if (!name.empty() && name.back() != '_')
-            name += '_';
-    }
-    return name;
+    return test::case_test_name(info.param.what);
 }
 
 TEST_P(ReferenceFailures, StopsTheGameOrWarnsAndReturns) {
@@ -158,7 +148,7 @@ TEST_P(ReferenceFailures, StopsTheGameOrWarnsAndReturns) {
     for (const auto& l : r.log) log += l + "\n";
     std::vector<size_t> errs;
     for (size_t k = 0; k < r.log.size(); ++k)
-        if (starts(r.log[k], "ERR ")) errs.push_back(k);
+        if (r.log[k].starts_with("ERR ")) errs.push_back(k);
     const bool reached = std::find(r.log.begin(), r.log.end(), "  . end") != r.log.end();
     if (!c.err.empty()) {
         ASSERT_EQ(errs.size(), 1u) << log;
@@ -176,7 +166,7 @@ TEST_P(ReferenceFailures, StopsTheGameOrWarnsAndReturns) {
         // The wanted lines in order, each the start of a log line.
         size_t at = 0;
         for (const std::string& want : c.lines) {
-            while (at < r.log.size() && !starts(r.log[at], want)) ++at;
+            while (at < r.log.size() && !r.log[at].starts_with(want)) ++at;
             EXPECT_LT(at, r.log.size()) << "missing in order: " << want << "\n" << log;
             if (at < r.log.size()) ++at;
         }
@@ -210,7 +200,7 @@ protected:
 TEST_F(CallbackFailure, ErrorsInsideTxtinpHaveNoTracebackAndLibraryErrorsDoNotUnwind) {
     run("txtinp(function(t) error('bad ' .. t, 0) end)");
     auto log = typed("q");
-    auto err = std::find_if(log.begin(), log.end(), [](const std::string& l) { return starts(l, "ERR "); });
+    auto err = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("ERR "); });
     ASSERT_NE(err, log.end());
     EXPECT_EQ(*err, "ERR bad q");
     const auto traceback = [](const std::string& l) { return l.find("traceback") != std::string::npos; };

@@ -283,6 +283,19 @@ TEST_F(WholeWrite, ProcessesSavingOneFileEachReplaceItWhole) {
     }
 }
 
+// The 16 temporary names of `path` (with its folder), learnt from a left-over that is removed
+// again; empty when none could be made.
+std::vector<std::string> temp_names(const std::string& path) {
+    const std::string made = make_leftover(path);
+    if (made.empty()) return {};
+    const std::string folder = fs::path(path).parent_path().string();
+    const std::string stem = (folder.empty() ? "" : folder + "/") + made.substr(0, made.size() - 1);
+    fs::remove(stem + made.back());
+    std::vector<std::string> names;
+    for (const char slot : std::string("0123456789abcdef")) names.push_back(stem + slot);
+    return names;
+}
+
 TEST_F(WholeWrite, AWriteBeyondTheSlotsWaitsForOneAndAfterTheBoundFailsSayingWhy) {
     // Sixteen live writes, as far as the writer can tell: each slot's file is held locked.
     put("save.dat", "old");
@@ -852,16 +865,13 @@ TEST_F(WholeWrite, NamesHeldByFilesTheSaveCannotCheckAreWaitedForAndNamed) {
         folder += std::to_string(n++);
         const std::string name = folder + "/s.dat";
         put(name, "old");
-        const std::string made = make_leftover(name);
-        ASSERT_NE(made, "");
-        fs::remove(folder + "/" + made);
+        const std::vector<std::string> slots = temp_names(name);
+        ASSERT_EQ(slots.size(), 16u);
         ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
         ASSERT_EQ(::chown(name.c_str(), player, player), 0);
-        std::vector<std::string> slots;
         int live = -1;
         for (int i = 0; i < 16; ++i) {
-            slots.push_back(folder + "/" + made.substr(0, made.size() - 1) + "0123456789abcdef"[i]);
-            const char* const slot = slots.back().c_str();
+            const char* const slot = slots[i].c_str();
             put(slot, "");
             if (c.own_live && i == 10) {
                 ASSERT_EQ(::chown(slot, player, player), 0);
@@ -922,13 +932,10 @@ TEST_F(WholeWrite, EntriesThatAreNotFilesUnderTheNamesAreNotWaitedForNorRemoved)
         folder += std::to_string(n++);
         const std::string name = folder + "/s.dat";
         put(name, "old");
-        const std::string made = make_leftover(name);
-        ASSERT_NE(made, "");
-        fs::remove(folder + "/" + made);
-        std::vector<std::string> slots;
+        const std::vector<std::string> slots = temp_names(name);
+        ASSERT_EQ(slots.size(), 16u);
         for (int i = 0; i < 16; ++i) {
-            slots.push_back(folder + "/" + made.substr(0, made.size() - 1) + "0123456789abcdef"[i]);
-            const char* const slot = slots.back().c_str();
+            const char* const slot = slots[i].c_str();
             switch (c.kinds[i]) {
                 case 'l': ASSERT_EQ(::symlink("s.dat", slot), 0); break;
                 case 'd': ASSERT_EQ(::mkdir(slot, 0755), 0); break;

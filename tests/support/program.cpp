@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -122,6 +123,17 @@ bool in_order(const std::vector<std::string>& have, const std::vector<std::strin
         ++i;
     }
     return true;
+}
+
+std::string case_test_name(const char* what) {
+    std::string name;
+    for (const char* c = what; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    return name;
 }
 
 }  // namespace bramo::test

@@ -37,4 +37,7 @@ std::vector<std::string> lines(const std::string& text);
 bool in_order(const std::vector<std::string>& have, const std::vector<std::string>& wanted,
               std::string* missing = nullptr);
 
+// A test name made of a case's description: its letters and digits, other runs as one '_'.
+std::string case_test_name(const char* what);
+
 }  // namespace bramo::test
