@@ -2,6 +2,7 @@
 // whole new one, never a part of it; names, rights, pipes and links as a plain write takes them;
 // the file's mode, owner, group, ACL and extended attributes; more writers than temporary names,
 // and names that another user's files hold; the leftovers of interrupted writes.
+#include <dlfcn.h>
 #include <grp.h>
 #include <linux/capability.h>
 #include <sched.h>
@@ -37,6 +38,38 @@ namespace fs = std::filesystem;
 using namespace bramo;
 using test::StorageDir;
 namespace io_faults = test::io_faults;
+
+// The reads of an attribute's value, which this test program defines in place of the system's
+// own so that a test can act between the writer's listing of a file's attributes and its reading
+// of them: `before_value_read` runs once, before the first read after it is set.
+namespace {
+std::function<void()> before_value_read;
+using lgetxattr_t = ssize_t (*)(const char*, const char*, void*, size_t);
+using fgetxattr_t = ssize_t (*)(int, const char*, void*, size_t);
+lgetxattr_t real_lgetxattr = nullptr;
+fgetxattr_t real_fgetxattr = nullptr;
+// Looked up before main, as io_faults does, so that no child forked meanwhile inherits a lock.
+__attribute__((constructor(101))) void look_up_the_attribute_reads() {
+    real_lgetxattr = reinterpret_cast<lgetxattr_t>(dlsym(RTLD_NEXT, "lgetxattr"));
+    real_fgetxattr = reinterpret_cast<fgetxattr_t>(dlsym(RTLD_NEXT, "fgetxattr"));
+}
+void value_read() {
+    if (!before_value_read) return;
+    const std::function<void()> run = std::move(before_value_read);
+    before_value_read = nullptr;
+    run();
+}
+}  // namespace
+
+extern "C" ssize_t lgetxattr(const char* path, const char* name, void* value, size_t size) {
+    value_read();
+    return real_lgetxattr(path, name, value, size);
+}
+
+extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) {
+    value_read();
+    return real_fgetxattr(fd, name, value, size);
+}
 
 namespace {
 
@@ -895,6 +928,49 @@ TEST_F(WholeWrite, AFolderSwappedDuringTheSaveLendsTheFileNothing) {
             EXPECT_EQ(leftovers("atk/p"), std::vector<std::string>{});
             EXPECT_EQ(leftovers("atk/decoy"), std::vector<std::string>{});
         }
+    }
+}
+
+TEST_F(WholeWrite, AnAttributeRemovedWhileTheSaveReadsThemWasNotThere) {
+    // The file's owner removes its ACL between the save's listing of its attributes and its reading
+    // of them: the file has none then, so the saved file has none either, with the file's mode.
+    const std::string rw_1203 = acl_attr({{acl_user_obj, 6, acl_no_id},
+                                          {acl_user, 6, 1203},
+                                          {acl_group_obj, 0, acl_no_id},
+                                          {acl_mask, 6, acl_no_id},
+                                          {acl_other, 0, acl_no_id}});
+    const std::string name = "save.txt";
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "/proc hidden" : "with /proc");
+        if (hidden && geteuid() != 0) continue;
+        put(name, "old");
+        ASSERT_EQ(::chmod(name.c_str(), 0600), 0);
+        if (::setxattr(name.c_str(), "system.posix_acl_access", rw_1203.data(), rw_1203.size(), 0) != 0)
+            GTEST_SKIP() << "this file system keeps no ACLs: " << std::strerror(errno);
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (hidden && !hide_proc()) _exit(77);
+            bool removed = false;
+            before_value_read = [&] { removed = ::removexattr(name.c_str(), "system.posix_acl_access") == 0; };
+            const std::string got = logged([&] { file::file(name, "new"); });
+            if (!removed) _exit(2);
+            if (got != "  . Successfully wrote '" + name + "'.\n") {
+                std::fprintf(stderr, "logged: %s", got.c_str());
+                _exit(1);
+            }
+            _exit(0);
+        }
+        const int status = wait_status(pid);
+        if (status == 77) GTEST_SKIP() << "no mount namespace with /proc hidden could be made";
+        ASSERT_EQ(status, 0) << "1: another log line, 2: the ACL was not read";
+        EXPECT_EQ(test::read_file(name), "new");
+        EXPECT_EQ(attr(name, "system.posix_acl_access"), std::nullopt);
+        struct stat st {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0660u);
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
     }
 }
 
