@@ -177,7 +177,8 @@ struct attr_source {
 // inherits the folder's default ACL when it has one. Any failure there is the write's: 0 or the
 // system error number. A listing that fails says nothing of the ACL, so it fails the write too,
 // with `unlisted` set; only a file system without attributes (ENOTSUP) has none to keep.
-// `touched` is set when the temporary file's attributes changed, which may have changed its mode.
+// `touched` is set when an attribute was set on the temporary file, which may have changed its
+// mode (an ACL sets the group bits from its mask).
 int copy_attrs(const attr_source& from, int fd, bool& unlisted, bool& touched) {
     static constexpr char acl_name[] = "system.posix_acl_access";
     std::string names(1024, '\0');
@@ -225,12 +226,8 @@ int copy_attrs(const attr_source& from, int fd, bool& unlisted, bool& touched) {
         touched = touched || failed == 0;
         acl = acl || is_acl;
     }
-    if (!acl) {
-        if (::fremovexattr(fd, acl_name) == 0)
-            touched = true;
-        else if (errno != ENODATA && errno != ENOTSUP)
-            return errno;
-    }
+    // Removing an ACL leaves the mode bits as they are.
+    if (!acl && ::fremovexattr(fd, acl_name) != 0 && errno != ENODATA && errno != ENOTSUP) return errno;
     return 0;
 }
 
