@@ -127,11 +127,18 @@ io_e _read_whole(const std::string& path, std::string& out, int& err);
 // the folder's default; a failure there fails the write), its other extended attributes as far
 // as the process may read and set them, its owner and group as far as the process may give them
 // (with CAP_CHOWN both; without, a group it belongs to), and its set-id bits where the process
-// may still set them then (as the owner, or with CAP_FOWNER). The attributes are read through the
-// target's path as the links led to it, which needs no /proc; only a path longer than the system
-// takes whole goes through the folder's entry in /proc. Attributes that cannot be listed (but on
-// a file system without them, ENOTSUP) leave it unknown whether the file has an ACL: the write
-// fails (attrs_unlisted, with the listing's error) rather than drop one.
+// may still set them then (as the owner, or with CAP_FOWNER). All of these come from the file
+// that the target's name holds in the folder the write holds open, never from a path looked up
+// again, so a folder above that is renamed or exchanged meanwhile lends the new file nothing: they
+// are read through that folder's entry in /proc where /proc is the system's, else (or where that
+// fails) through a descriptor of the file opened from the held folder without following a link,
+// for reading or, where the process may only write it, for writing, and checked to be the file
+// the writer looked at. An attribute removed between its listing and its reading was not there.
+// Attributes that cannot be listed (but on a file system without them, ENOTSUP), or a file of
+// which no such descriptor can be had, leave it unknown whether the file has an ACL: the write
+// fails (attrs_unlisted, with the listing's or the opening's error) rather than drop one. Whatever
+// the copied attributes do to the new file's mode (an ACL's mask sets its group bits), it ends
+// with the old file's permission bits, never wider.
 // A file the process may not write is refused (EACCES), as opening it would be; so is another
 // user's file in a sticky folder that is not the process's own (owner_only), which only its owner
 // (or a process with CAP_FOWNER) may replace there. When all 16 temporary names are held by live
@@ -149,5 +156,12 @@ io_e _read_whole(const std::string& path, std::string& out, int& err);
 // when the target is refused or the temporary file cannot be made (or the target is a folder),
 // write_failed for any later step.
 io_e _write_whole(const std::string& path, std::string_view bytes, int& err, refusal_t* why = nullptr);
+// How many temporary names each file has, and how long in all a write pauses for one of them to be
+// free before it gives up (slots_busy).
+constexpr unsigned tmp_slots = 16;
+constexpr long slot_wait_ms = 10000;
+// For tests: when set, _write_whole calls it once it holds the target's folder open and has made
+// its temporary file there, right before it reads what the save keeps of the replaced file.
+extern void (*__write_whole_hook)();
 
 }  // namespace bramo::file

@@ -2,6 +2,7 @@
 // whole new one, never a part of it; names, rights, pipes and links as a plain write takes them;
 // the file's mode, owner, group, ACL and extended attributes; more writers than temporary names,
 // and names that another user's files hold; the leftovers of interrupted writes.
+#include <dlfcn.h>
 #include <grp.h>
 #include <linux/capability.h>
 #include <sched.h>
@@ -25,6 +26,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "storage/fixture.h"
@@ -36,6 +38,38 @@ namespace fs = std::filesystem;
 using namespace bramo;
 using test::StorageDir;
 namespace io_faults = test::io_faults;
+
+// The reads of an attribute's value, which this test program defines in place of the system's
+// own so that a test can act between the writer's listing of a file's attributes and its reading
+// of them: `before_value_read` runs once, before the first read after it is set.
+namespace {
+std::function<void()> before_value_read;
+using lgetxattr_t = ssize_t (*)(const char*, const char*, void*, size_t);
+using fgetxattr_t = ssize_t (*)(int, const char*, void*, size_t);
+lgetxattr_t real_lgetxattr = nullptr;
+fgetxattr_t real_fgetxattr = nullptr;
+// Looked up before main, as io_faults does, so that no child forked meanwhile inherits a lock.
+__attribute__((constructor(101))) void look_up_the_attribute_reads() {
+    real_lgetxattr = reinterpret_cast<lgetxattr_t>(dlsym(RTLD_NEXT, "lgetxattr"));
+    real_fgetxattr = reinterpret_cast<fgetxattr_t>(dlsym(RTLD_NEXT, "fgetxattr"));
+}
+void value_read() {
+    if (!before_value_read) return;
+    const std::function<void()> run = std::move(before_value_read);
+    before_value_read = nullptr;
+    run();
+}
+}  // namespace
+
+extern "C" ssize_t lgetxattr(const char* path, const char* name, void* value, size_t size) {
+    value_read();
+    return real_lgetxattr(path, name, value, size);
+}
+
+extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) {
+    value_read();
+    return real_fgetxattr(fd, name, value, size);
+}
 
 namespace {
 
@@ -140,6 +174,27 @@ std::string acl_attr(std::initializer_list<acl_entry> entries) {
 constexpr std::uint16_t acl_user_obj = 0x01, acl_user = 0x02, acl_group_obj = 0x04, acl_group = 0x08, acl_mask = 0x10,
                         acl_other = 0x20;
 constexpr std::uint32_t acl_no_id = 0xFFFFFFFF;
+
+// Gives the calling process a mount namespace of its own, whose mounts do not reach the system's,
+// with an empty /proc, as in some sandboxes and containers; false where that cannot be made.
+bool hide_proc() {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+}
+
+// Runs `run` at the writer's own seam (once it holds the target's folder, before it reads what the
+// save keeps) for the scope's life.
+struct at_seam {
+    static inline std::function<void()> run;
+    explicit at_seam(std::function<void()> f) {
+        run = std::move(f);
+        file::__write_whole_hook = [] { run(); };
+    }
+    ~at_seam() {
+        file::__write_whole_hook = nullptr;
+        run = nullptr;
+    }
+};
 
 TEST_F(WholeWrite, KilledWhileSavingLeavesTheOldOrTheNewContent) {
     logged([] { file::file("save.dat", save_content(0)); });
@@ -640,14 +695,14 @@ TEST_F(WholeWrite, AFoldersDefaultAclReachesNewFilesOnly) {
     kept();
 }
 
-TEST_F(WholeWrite, WithoutProcAFilesAclIsKeptOrTheSaveRefused) {
+TEST_F(WholeWrite, WithoutProcAFilesAclIsKept) {
     if (geteuid() != 0) GTEST_SKIP() << "hiding /proc needs a mount namespace, which needs root";
     // The player ("nobody") saves files in folders whose default ACL would give a new file
     // entries: its own 0600 file with an entry for user 1202, so that the mode's group bits show
     // the mask (without the ACL the group would read and write it); its own file without an ACL;
     // another user's file whose ACL lets the player write it but not read it; and its own file
     // with an ACL, reached through a link whose target, joined to the link's folder, makes a path
-    // longer than the system takes whole.
+    // longer than the system takes whole (the save reads it from the folder it holds, as any other).
     constexpr uid_t player = 65534, other = 1234;
     const std::string user_1202 = acl_attr({{acl_user_obj, 6, acl_no_id},
                                             {acl_user, 6, 1202},
@@ -691,13 +746,12 @@ TEST_F(WholeWrite, WithoutProcAFilesAclIsKeptOrTheSaveRefused) {
         std::string file;  // the file that gets the content
         uid_t owner;
         std::string acl;  // empty: none
-        bool refused_without_proc;
     };
     const Case cases[] = {
-        {"shared/acl.dat", "shared/acl.dat", player, user_1202, false},
-        {"shared/plain.dat", "shared/plain.dat", player, "", false},
-        {"shared/write_only.dat", "shared/write_only.dat", other, write_only, false},
-        {"shared/link.dat", far, player, user_1202, true},
+        {"shared/acl.dat", "shared/acl.dat", player, user_1202},
+        {"shared/plain.dat", "shared/plain.dat", player, ""},
+        {"shared/write_only.dat", "shared/write_only.dat", other, write_only},
+        {"shared/link.dat", far, player, user_1202},
     };
     const auto mode = [](const std::string& name) {
         struct stat st {};
@@ -720,20 +774,11 @@ TEST_F(WholeWrite, WithoutProcAFilesAclIsKeptOrTheSaveRefused) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            // A mount namespace of its own, whose mounts do not reach the system's, with an empty
-            // /proc, as in some sandboxes and containers.
-            if (hidden && (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0))
-                _exit(77);
-            if (hidden && ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) _exit(77);
+            if (hidden && !hide_proc()) _exit(77);
             if (setgroups(0, nullptr) != 0 || setgid(player) != 0 || setuid(player) != 0) _exit(10);
             for (std::size_t i = 0; i < std::size(cases); ++i) {
                 const Case& c = cases[i];
-                const std::string want =
-                    hidden && c.refused_without_proc
-                        ? "ERR Could not write file '" + std::string(c.name) +
-                              "': its attributes could not be listed (No such file or directory), so the save "
-                              "cannot tell whether it has an ACL to keep.\n"
-                        : "  . Successfully wrote '" + std::string(c.name) + "'.\n";
+                const std::string want = "  . Successfully wrote '" + std::string(c.name) + "'.\n";
                 const std::string got = logged([&] { file::file(c.name, "new"); });
                 if (got != want) {
                     std::fprintf(stderr, "logged: %s", got.c_str());
@@ -747,13 +792,185 @@ TEST_F(WholeWrite, WithoutProcAFilesAclIsKeptOrTheSaveRefused) {
         EXPECT_EQ(status, 0) << "the case that logged another line, from 1";
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            const bool refused = hidden && c.refused_without_proc;
-            EXPECT_EQ(test::read_file(c.file), refused ? "old" : "new");
+            EXPECT_EQ(test::read_file(c.file), "new");
             EXPECT_EQ(attr(c.file, "system.posix_acl_access"),
                       c.acl.empty() ? std::nullopt : std::optional<std::string>(c.acl));
             EXPECT_EQ(mode(c.file), c.acl.empty() ? 0600u : 0660u);
             EXPECT_EQ(leftovers(fs::path(c.file).parent_path()), std::vector<std::string>{});
         }
+    }
+}
+
+TEST_F(WholeWrite, AFolderSwappedDuringTheSaveLendsTheFileNothing) {
+    // A user who owns atk/ exchanges the player's folder p/ with a decoy/ of its own while the
+    // player's game saves p/save.txt; the save holds p/ open by then, and lands there. Then the
+    // file's own ACL gets a wider mask during the save, and another file is put under its name.
+    // Whatever it read, the saved file ends no wider than the file that the save looked at.
+    const std::string rw_1202 = acl_attr({{acl_user_obj, 6, acl_no_id},
+                                          {acl_user, 6, 1202},
+                                          {acl_group_obj, 6, acl_no_id},
+                                          {acl_mask, 6, acl_no_id},
+                                          {acl_other, 6, acl_no_id}});
+    const std::string shut_1202 = acl_attr({{acl_user_obj, 6, acl_no_id},
+                                            {acl_user, 6, 1202},
+                                            {acl_group_obj, 6, acl_no_id},
+                                            {acl_mask, 0, acl_no_id},
+                                            {acl_other, 0, acl_no_id}});
+    const std::string rw_1203 = acl_attr({{acl_user_obj, 6, acl_no_id},
+                                          {acl_user, 6, 1203},
+                                          {acl_group_obj, 0, acl_no_id},
+                                          {acl_mask, 6, acl_no_id},
+                                          {acl_other, 0, acl_no_id}});
+    const std::string shut_1203 = acl_attr({{acl_user_obj, 6, acl_no_id},
+                                            {acl_user, 6, 1203},
+                                            {acl_group_obj, 0, acl_no_id},
+                                            {acl_mask, 0, acl_no_id},
+                                            {acl_other, 0, acl_no_id}});
+    const std::string player = "atk/p/save.txt", decoy = "atk/decoy/save.txt";
+    enum class meanwhile { exchange, widen, plant };
+    struct Case {
+        const char* what;
+        meanwhile change;           // what happens at the seam
+        mode_t mode;                // the player's file, and its ACL (empty: none)
+        std::string acl;
+        mode_t decoy_mode;          // the decoy's file
+        std::string decoy_acl;
+        mode_t want_mode;           // the saved file
+        std::string want_acl;
+        bool refused_without_proc;  // where the file is read through a descriptor of its own
+    };
+    const Case cases[] = {
+        {"the decoy's ACL would open the file to user 1202 and to all", meanwhile::exchange, 0600, "", 0666, rw_1202,
+         0600, "", false},
+        {"the decoy without an ACL would drop the file's, and open it to the group", meanwhile::exchange, 0660,
+         rw_1203, 0660, "", 0660, rw_1203, false},
+        {"the file's own ACL gets a wider mask", meanwhile::widen, 0600, shut_1203, 0600, "", 0600, shut_1203, false},
+        {"the decoy's file is put under the file's name", meanwhile::plant, 0600, "", 0666, rw_1202, 0600, shut_1202,
+         true},
+    };
+    const auto mode = [](const std::string& name) {
+        struct stat st {};
+        return ::stat(name.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+    };
+    const auto acl_of = [](const std::string& acl) {
+        return acl.empty() ? std::nullopt : std::optional<std::string>(acl);
+    };
+    // Where /proc is hidden before the first save, or after it, when the writer has seen it.
+    enum class proc_e { shown, hidden, hidden_later };
+    for (const proc_e proc : {proc_e::shown, proc_e::hidden, proc_e::hidden_later}) {
+        SCOPED_TRACE(proc == proc_e::shown ? "with /proc" : proc == proc_e::hidden ? "/proc hidden" : "/proc hidden later");
+        if (proc != proc_e::shown && geteuid() != 0) continue;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::error_code ec;
+            fs::remove_all("atk", ec);
+            for (const auto& [name, content, m, acl] : {std::tuple(player, "player's", c.mode, c.acl),
+                                                        std::tuple(decoy, "decoy's", c.decoy_mode, c.decoy_acl)}) {
+                put(name, content);
+                ASSERT_EQ(::chmod(name.c_str(), m), 0);
+                if (!acl.empty() && ::setxattr(name.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+                    GTEST_SKIP() << "this file system keeps no ACLs: " << std::strerror(errno);
+                ASSERT_EQ(mode(name), m);
+            }
+            const bool refused = proc != proc_e::shown && c.refused_without_proc;
+            const std::string want =
+                refused ? "ERR Could not write file '" + player +
+                              "': its attributes could not be listed (No such file or directory), so the save "
+                              "cannot tell whether it has an ACL to keep.\n"
+                        : "  . Successfully wrote '" + player + "'.\n";
+            std::fflush(stdout);
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                if (proc == proc_e::hidden_later &&
+                    logged([&] { file::file(player, "player's"); }) != "  . Successfully wrote '" + player + "'.\n")
+                    _exit(2);
+                if (proc != proc_e::shown && !hide_proc()) _exit(77);
+                int done = -1;
+                const at_seam seam([&] {
+                    if (c.change == meanwhile::exchange)
+                        done = ::renameat2(AT_FDCWD, "atk/p", AT_FDCWD, "atk/decoy", RENAME_EXCHANGE);
+                    else if (c.change == meanwhile::widen)
+                        done = ::setxattr(player.c_str(), "system.posix_acl_access", rw_1203.data(), rw_1203.size(), 0);
+                    else
+                        done = ::rename(decoy.c_str(), player.c_str());
+                });
+                const std::string got = logged([&] { file::file(player, "new"); });
+                if (done != 0) _exit(78);
+                if (got != want) {
+                    std::fprintf(stderr, "logged: %s", got.c_str());
+                    _exit(1);
+                }
+                _exit(0);
+            }
+            const int status = wait_status(pid);
+            if (status == 77) GTEST_SKIP() << "no mount namespace with /proc hidden could be made";
+            if (status == 78) GTEST_SKIP() << "this file system cannot exchange folders";
+            ASSERT_EQ(status, 0) << "1: another log line, 2: the first save failed";
+            // The player's folder is where the exchange put it; the decoy's file, where it is
+            // still, is as it was.
+            const std::string saved = c.change == meanwhile::exchange ? decoy : player;
+            const std::string left = c.change == meanwhile::exchange ? player : c.change == meanwhile::widen ? decoy : "";
+            if (refused) {
+                EXPECT_EQ(test::read_file(player), "decoy's");
+                EXPECT_EQ(mode(player), c.decoy_mode);
+                EXPECT_EQ(attr(player, "system.posix_acl_access"), acl_of(c.decoy_acl));
+            } else {
+                EXPECT_EQ(test::read_file(saved), "new");
+                EXPECT_EQ(mode(saved), c.want_mode);
+                EXPECT_EQ(attr(saved, "system.posix_acl_access"), acl_of(c.want_acl));
+            }
+            if (!left.empty()) {
+                EXPECT_EQ(test::read_file(left), "decoy's");
+                EXPECT_EQ(mode(left), c.decoy_mode);
+                EXPECT_EQ(attr(left, "system.posix_acl_access"), acl_of(c.decoy_acl));
+            }
+            EXPECT_EQ(leftovers("atk/p"), std::vector<std::string>{});
+            EXPECT_EQ(leftovers("atk/decoy"), std::vector<std::string>{});
+        }
+    }
+}
+
+TEST_F(WholeWrite, AnAttributeRemovedWhileTheSaveReadsThemWasNotThere) {
+    // The file's owner removes its ACL between the save's listing of its attributes and its reading
+    // of them: the file has none then, so the saved file has none either, with the file's mode.
+    const std::string rw_1203 = acl_attr({{acl_user_obj, 6, acl_no_id},
+                                          {acl_user, 6, 1203},
+                                          {acl_group_obj, 0, acl_no_id},
+                                          {acl_mask, 6, acl_no_id},
+                                          {acl_other, 0, acl_no_id}});
+    const std::string name = "save.txt";
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "/proc hidden" : "with /proc");
+        if (hidden && geteuid() != 0) continue;
+        put(name, "old");
+        ASSERT_EQ(::chmod(name.c_str(), 0600), 0);
+        if (::setxattr(name.c_str(), "system.posix_acl_access", rw_1203.data(), rw_1203.size(), 0) != 0)
+            GTEST_SKIP() << "this file system keeps no ACLs: " << std::strerror(errno);
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (hidden && !hide_proc()) _exit(77);
+            bool removed = false;
+            before_value_read = [&] { removed = ::removexattr(name.c_str(), "system.posix_acl_access") == 0; };
+            const std::string got = logged([&] { file::file(name, "new"); });
+            if (!removed) _exit(2);
+            if (got != "  . Successfully wrote '" + name + "'.\n") {
+                std::fprintf(stderr, "logged: %s", got.c_str());
+                _exit(1);
+            }
+            _exit(0);
+        }
+        const int status = wait_status(pid);
+        if (status == 77) GTEST_SKIP() << "no mount namespace with /proc hidden could be made";
+        ASSERT_EQ(status, 0) << "1: another log line, 2: the ACL was not read";
+        EXPECT_EQ(test::read_file(name), "new");
+        EXPECT_EQ(attr(name, "system.posix_acl_access"), std::nullopt);
+        struct stat st {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0660u);
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
     }
 }
 
