@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "core/debug.h"
+#include "core/time.h"
 #include "storage/file.h"
 #include "storage/saved.h"
 #include "tool/console.h"
@@ -312,53 +313,85 @@ bool holds(const std::filesystem::path& dir, const std::filesystem::path& inside
     return false;
 }
 
+// What mkdir does, on a folder already resolved: `at` and its missing parents are made, after
+// `at` is removed with everything in it when `wipe`. Reports name the folder as `shown`, the name
+// the game gave. False, reported, when no folder (a link to one neither) stands at `at` afterwards.
+bool make_folder(const std::filesystem::path& at, const std::string& shown, bool wipe) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (wipe) {
+        fs::remove_all(at, ec);
+        ec.clear();
+        time::sleep(0.1);  // lets the system finish releasing the removed entries
+    }
+    fs::create_directories(at, ec);
+    // What stands there must be a folder itself: a link planted since the wipe would lead the
+    // writes below to a place nothing here checked.
+    if (!ec) {
+        const fs::file_status st = fs::symlink_status(at, ec);
+        if (!ec && st.type() != fs::file_type::directory) ec = std::make_error_code(std::errc::file_exists);
+    }
+    if (ec) {
+        debug::r_log("Could not create folder '" + shown + "': " + ec.message());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-const char* _wipe_forbidden(const std::string& dir) {
-    // A name with a zero byte is refused by the wipe itself; the system would cut it short here.
-    if (_has_nul(dir)) return nullptr;
+const char* _wipe_forbidden(const std::filesystem::path& at) {
     std::error_code ec;
-    const std::filesystem::path target = __path / dir;
-    if (!std::filesystem::exists(target, ec)) return nullptr;  // nothing there to wipe
+    if (!std::filesystem::exists(at, ec)) return nullptr;  // nothing there to wipe
     const std::filesystem::path game = std::filesystem::current_path(ec);
-    if (!ec && holds(target, game)) return "the game's folder";
-    if (holds(target, __path)) return "the current folder";
+    if (!ec && holds(at, game)) return "the game's folder";
+    if (holds(at, __path)) return "the current folder";
     return nullptr;
 }
 
 void expprj(const std::string& name) {
+    namespace fs = std::filesystem;
     if (__root.empty()) {
         debug::r_log("No loaded project to export.");
         return;
     }
     const std::string dir = name + export_suffix;
-    // Missing folders on the way are made below, and a ".." after one would then be resolved
-    // against it, past the check of what the wipe takes: such a name is refused, as the system
-    // refuses it now, and nothing is made.
-    if (const std::error_code why = _dead_end(__path / dir)) {
+    if (_has_nul(dir)) {
+        debug::r_log("Could not export to '" + dir + "': " + std::strerror(EINVAL) + ".");
+        return;
+    }
+    // The export folder is found once, before anything is removed, and every step below works in
+    // that one folder: the folders above it as the system reaches them now, links resolved (a ".."
+    // after a link goes up from its target; a link changed later leads nowhere new), and its own
+    // name as written, so that a link standing there is removed, not followed. A name that goes up
+    // out of a folder that does not exist is refused as the system refuses it: made first, that
+    // folder would lead the ".." past the checks below.
+    const fs::path joined = __path / dir;
+    std::error_code why;
+    const fs::path above = _reached(joined.parent_path(), why);
+    if (above.empty()) {
         debug::r_log("Could not export to '" + dir + "': " + why.message() + ".");
         return;
     }
+    const fs::path out = above / joined.filename();
     // The export folder is wiped whole below: never when the game or the current folder is in it.
-    if (const char* what = _wipe_forbidden(dir)) {
+    if (const char* what = _wipe_forbidden(out)) {
         debug::r_log("Could not export to '" + dir + "': it is or holds " + what +
                      ", which the export would wipe. Nothing was removed.");
         return;
     }
     _readprj();
-    mkdir(dir, true);
-    std::error_code ec;
-    if (!std::filesystem::is_directory(__path / dir, ec)) return;  // mkdir has reported why
-    const std::string data_path = write_path(dir + "/data.kwz");
+    if (!make_folder(out, dir, true)) return;
+    const std::string base = out.string();
+    const std::string data_path = write_path(base + "/data.kwz");
 
     const copy_fn copy = [&](const prj_entry_t& e, const std::string& source) {
         const std::size_t sep = e.path.find_last_of("/\\");
         if (sep != std::string::npos) {
-            const std::string folder = dir + "/" + e.path.substr(0, sep);
-            mkdir(folder, false);
-            if (!std::filesystem::is_directory(__path / folder, ec)) return false;
+            const std::string folder = e.path.substr(0, sep);
+            if (!make_folder(base + "/" + folder, dir + "/" + folder, false)) return false;
         }
-        return _copy_file(source, write_path(dir + "/" + e.path));
+        return _copy_file(source, write_path(base + "/" + e.path));
     };
     std::string bytes;
     if (!_pack_project(__root, __files, bytes, copy)) return;
@@ -376,7 +409,7 @@ void expprj(const std::string& name) {
             return;
     }
     for (const engine_file_t& f : engine_files) {
-        const std::string target = dir + "/" + (*f.file ? f.file : name);
+        const std::string target = base + "/" + (*f.file ? f.file : name);
         if (!dattofile("bramo", f.key, target)) return;
     }
     debug::log("Export done!");

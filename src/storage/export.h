@@ -10,6 +10,7 @@
 //
 // The export folder, name + export_suffix, holds "data.kwz", every copied file under its listed
 // path, and the engine's program and libraries from the saved-data set "bramo".
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,10 +75,11 @@ bool _leaves_folder(const std::string& path);
 using copy_fn = std::function<bool(const prj_entry_t& entry, const std::string& source)>;
 bool _pack_project(const std::string& root, const std::vector<prj_entry_t>& files, std::string& out,
                    const copy_fn& copy, bool strict = false);
-// What the wipe of the export folder `dir` (a name from the current folder) would take with it
-// that it must not: "the game's folder" (the working directory) or "the current folder" when
-// `dir` exists and is one of them or a folder above one, through links too; else nullptr.
-const char* _wipe_forbidden(const std::string& dir);
+// What the wipe of the export folder at `at` (absolute, as the exporter resolved it) would take
+// with it that it must not: "the game's folder" (the working directory) or "the current folder"
+// when something exists at `at` and is one of them or a folder above one, through links too;
+// else nullptr.
+const char* _wipe_forbidden(const std::filesystem::path& at);
 // expprj(name), declared with the project data, exports the loaded project to name + export_suffix.
 
 }  // namespace bramo::file

@@ -18,6 +18,9 @@ extern std::filesystem::path __load_path;
 // The current folder becomes the working directory; logs it.
 void init_files();
 // The folder that `name` names from the current folder, in normal form, ending with a separator.
+// A ".." goes up as the system goes: after a link, from the link's target (the path is then
+// resolved up to there); after an element the system cannot enter, nowhere (the path is then kept
+// as written from that element, naming nothing).
 std::filesystem::path _at_path(const std::string& name);
 // The first existing non-folder candidate for `name` (current folder, load folder, the name
 // itself), or an empty path.
@@ -45,6 +48,10 @@ std::string _relative(const std::filesystem::path& p);
 // The system's error for a path that goes up ("..") out of an element the system cannot enter
 // (missing, not a folder, no access), and so names nothing; no error for any other path.
 std::error_code _dead_end(const std::filesystem::path& p);
+// The absolute path at which the system finds `p` now: the part that exists with every link in it
+// resolved, then the rest as written, in normal form. Empty, with the system's error in `why`,
+// when `p` goes up out of an element the system cannot enter, or the part cannot be resolved.
+std::filesystem::path _reached(const std::filesystem::path& p, std::error_code& why);
 // Whether anything (folders too) exists at `path`, taken unchanged.
 bool file_exists(const std::string& path);
 // The current folder relative to the working directory; also shown on the console.

@@ -60,29 +60,61 @@ bool has_dotdot(const fs::path& p) {
     return std::any_of(p.begin(), p.end(), [](const fs::path& e) { return e == ".."; });
 }
 
-// The system walks a path element by element, so a ".." after an element it cannot enter (missing,
-// not a folder, no access) is never reached and the path names nothing; the canonical form would
-// cancel that ".." as text against the element before it and name another file. For the absolute
-// path `a`: true when it is such a path, with `head`, the longest leading part that exists, `tail`,
-// the rest, and `why`, the system's error for the rest's first element.
-bool dead_end(const fs::path& a, fs::path& head, fs::path& tail, std::error_code& why) {
-    if (!has_dotdot(a)) return false;
-    head = a.root_path();
-    tail.clear();
+// How the system walks the absolute path `a`, element by element. A ".." goes up from the folder
+// reached so far: for a link, from the link's target, not from the folder that holds the link,
+// and after an element the system cannot enter (missing, not a folder, no access) it is never
+// reached. The canonical form would cancel either ".." as text against the element before it and
+// name another folder.
+struct walk_t {
+    fs::path head;        // the leading part the system enters, as a path whose ".." it cancels
+    fs::path tail;        // the rest as written, from the first element it cannot enter
+    std::error_code why;  // the system's error for that element
+    bool turned = false;  // a ".." went up out of a link: `head` is resolved from there on
+};
+
+walk_t walk(const fs::path& a) {
+    walk_t w;
+    w.head = a.root_path();
     for (const fs::path& e : a.relative_path()) {
-        if (!tail.empty()) {
-            tail /= e;
+        if (!w.tail.empty()) {
+            w.tail /= e;
             continue;
         }
         std::error_code st;
-        if (fs::exists(fs::status(head / e, st))) {
-            head /= e;
-        } else {
-            why = st ? st : std::make_error_code(std::errc::no_such_file_or_directory);
-            tail = e;
+        if (!fs::exists(fs::status(w.head / e, st))) {
+            w.why = st ? st : std::make_error_code(std::errc::no_such_file_or_directory);
+            w.tail = e;
+            continue;
         }
+        if (e.empty() || e == ".") continue;  // the folder itself, which it has just entered
+        if (e != "..") {
+            w.head /= e;
+            continue;
+        }
+        std::error_code lk;
+        if (!fs::is_symlink(fs::symlink_status(w.head, lk))) {
+            w.head = w.head.parent_path();  // a folder's ".." is the one that holds it
+            continue;
+        }
+        std::error_code cc;
+        fs::path up = fs::canonical(w.head / e, cc);
+        if (cc) {
+            w.why = cc;
+            w.tail = e;
+            continue;
+        }
+        w.head = std::move(up);
+        w.turned = true;
     }
-    return has_dotdot(tail);
+    return w;
+}
+
+// True when the absolute path `a` goes up ("..") out of an element the system cannot enter, and
+// so names nothing; `w` is its walk.
+bool dead_end(const fs::path& a, walk_t& w) {
+    if (!has_dotdot(a)) return false;
+    w = walk(a);
+    return has_dotdot(w.tail);
 }
 
 // Step shared by both forms of get_path once a file was found.
@@ -107,15 +139,14 @@ std::string _relative(const fs::path& p) {
     // Made absolute first: a relative path whose first element does not exist keeps no common
     // root with the working directory in its canonical form.
     const fs::path a = p.is_absolute() ? p : cwd / p;
-    fs::path head, tail;
-    std::error_code why;
-    if (dead_end(a, head, tail, why)) {
+    walk_t w;
+    if (dead_end(a, w)) {
         // Kept as written from where the system stops: whatever opens, makes or removes the path
         // meets the system's own error.
         std::error_code hc, cc;
-        const fs::path base = fs::canonical(head, hc);
+        const fs::path base = fs::canonical(w.head, hc);
         const fs::path home = fs::weakly_canonical(cwd, cc);
-        const fs::path full = (hc ? head : base) / tail;
+        const fs::path full = (hc ? w.head : base) / w.tail;
         const fs::path r = full.lexically_relative(cc ? cwd : home);
         return r.empty() ? full.string() : r.string();
     }
@@ -129,9 +160,29 @@ std::error_code _dead_end(const fs::path& p) {
     std::error_code ec;
     const fs::path cwd = fs::current_path(ec);
     if (ec) return {};
-    fs::path head, tail;
-    std::error_code why;
-    return dead_end(p.is_absolute() ? p : cwd / p, head, tail, why) ? why : std::error_code();
+    walk_t w;
+    return dead_end(p.is_absolute() ? p : cwd / p, w) ? w.why : std::error_code();
+}
+
+fs::path _reached(const fs::path& p, std::error_code& why) {
+    why.clear();
+    std::error_code ec;
+    const fs::path a = p.is_absolute() ? p : fs::current_path(ec) / p;
+    if (ec) {
+        why = ec;
+        return {};
+    }
+    const walk_t w = walk(a);
+    if (has_dotdot(w.tail)) {
+        why = w.why;
+        return {};
+    }
+    const fs::path base = fs::canonical(w.head, ec);
+    if (ec) {
+        why = ec;
+        return {};
+    }
+    return (base / w.tail).lexically_normal();
 }
 
 void init_files() {
@@ -147,7 +198,15 @@ void init_files() {
 }
 
 fs::path _at_path(const std::string& name) {
-    fs::path p = (__path / name).lexically_normal();
+    const fs::path joined = __path / name;
+    fs::path p = joined.lexically_normal();
+    // The normal form cancels a ".." against the element before it. After a link the system goes
+    // up from the link's target instead, and after an element it cannot enter it goes nowhere:
+    // the folder named here is the one the system reaches, or a path that names nothing.
+    if (joined.is_absolute() && has_dotdot(joined) && !_has_nul(name)) {
+        const walk_t w = walk(joined);
+        if (w.turned || has_dotdot(w.tail)) p = w.head / w.tail;
+    }
     if (p.has_filename()) p /= "";
     return p;
 }

@@ -1,15 +1,19 @@
 // The export-info list and the exporter: the reader's field rules, the written form, project names,
 // whole exports read back with an independent decoder, the folder wipe, the engine's own files and
 // failures that must not end in "Export done!".
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/time.h"
 #include "storage/decode.h"
 #include "storage/export.h"
 #include "storage/fixture.h"
 #include "storage/saved.h"
 #include "support/full_disk.h"
+#include "support/io_faults.h"
 #include "support/kwz.h"
 
 namespace fs = std::filesystem;
@@ -328,6 +332,109 @@ TEST_F(ExportTest, CopiesWhosePathsLeaveTheExportFolderAreRefused) {
                           {"x..", false},     {"a\\..\\b", true}, {"/etc/x", true}, {"\\x", true},
                           {"C:x", true},      {".hidden", false},  {"", false}};
     for (const Case& c : cases) EXPECT_EQ(file::_leaves_folder(c.path), c.leaves) << c.path;
+}
+
+// The game's folder "game" holds a link to a folder inside the old export cv_linux beside it.
+// "lnk/../../cv" names cv_linux, as the system goes up from the link's target: the export empties
+// that folder and fills that same folder, though the wipe takes the link's target with it.
+TEST_F(ExportTest, AnExportThroughALinksParentEmptiesAndFillsOneFolder) {
+    put("game/main.lua", "print(1)");
+    put("game/notes.txt", "notes");
+    put("game/sub/b.txt", "b");
+    put("game/main_export_info", "copy : txt : notes.txt\ncopy : txt : sub/b.txt\n");
+    put("cv_linux/data.kwz", "old export");
+    put("cv_linux/inner/keep.txt", "inner");
+    fs::create_directory_symlink("../cv_linux/inner", "game/lnk");
+    // Where the link leads once it is changed in the middle of the export.
+    put("decoy/a/inner/x", "");
+    put("decoy/cv_linux/decoy.txt", "decoy");
+    logged([] { file::cd("game"); });
+    file::newprj("main.lua");
+
+    struct Case {
+        const char* what;
+        bool swap;  // the link is pointed at decoy/a/inner while the first copy is written
+    };
+    for (const Case c : {Case{"as it stands", false}, Case{"changed on the way", true}}) {
+        SCOPED_TRACE(c.what);
+        put("cv_linux/inner/keep.txt", "inner");
+        fs::remove("game/lnk");
+        fs::create_directory_symlink("../cv_linux/inner", "game/lnk");
+        std::string out;
+        {
+            test::io_faults::scope swap(c.swap ? test::io_faults::mode::hook_at_tmp_rename : test::io_faults::mode::off,
+                                        [] {
+                                            fs::remove("game/lnk");
+                                            fs::create_directory_symlink("../decoy/a/inner", "game/lnk");
+                                        });
+            out = logged([] { file::expprj("lnk/../../cv"); });
+        }
+        EXPECT_NE(out.find("  . Export done!\n"), std::string::npos) << out;
+        const test::kwz_decoded d = test::kwz_decode(test::read_file("cv_linux/data.kwz"));
+        ASSERT_TRUE(d.ok) << out;
+        EXPECT_EQ(d.root, "main.lua");
+        EXPECT_EQ(d.files, (std::vector<std::pair<std::string, std::string>>{}));
+        EXPECT_EQ(test::read_file("cv_linux/notes.txt"), "notes");
+        EXPECT_EQ(test::read_file("cv_linux/sub/b.txt"), "b");
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator("cv_linux")) names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"cv_linux/data.kwz", "cv_linux/notes.txt", "cv_linux/sub",
+                                                   "cv_linux/sub/b.txt"}));
+        // Nothing was made through the text's own "..", nor where the changed link leads.
+        EXPECT_FALSE(fs::exists("game/cv_linux"));
+        std::vector<std::string> decoy;
+        for (const auto& e : fs::recursive_directory_iterator("decoy")) decoy.push_back(e.path().string());
+        std::sort(decoy.begin(), decoy.end());
+        EXPECT_EQ(decoy, (std::vector<std::string>{"decoy/a", "decoy/a/inner", "decoy/a/inner/x", "decoy/cv_linux",
+                                                   "decoy/cv_linux/decoy.txt"}));
+    }
+}
+
+// A link planted in the export folder's place, or in a copy's folder's, after the wipe is never
+// written through: the export stops there.
+TEST_F(ExportTest, LinksPlantedAfterTheWipeAreNotWrittenThrough) {
+    put("main.lua", "m");
+    put("a.txt", "a");
+    put("sub/b.txt", "b");
+    put("main_export_info", "copy : txt : a.txt\ncopy : txt : sub/b.txt\n");
+    put("elsewhere/x", "x");
+    file::newprj("main.lua");
+    struct Case {
+        const char* what;
+        bool at_pause;  // planted during the wipe's pause, else while the first copy is written
+        const char* link;
+        const char* to;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"the export folder", true, "gm_linux", "elsewhere", "ERR Could not create folder 'gm_linux': File exists\n"},
+        {"a copy's folder", false, "gm_linux/sub", "../elsewhere",
+         "ERR Could not create folder 'gm_linux/sub': File exists\n"},
+    };
+    static const Case* planting = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("gm_linux/data.kwz", "old");
+        planting = &c;
+        const auto plant = [] { fs::create_directory_symlink(planting->to, planting->link); };
+        std::string out;
+        if (c.at_pause) {
+            time::_set_clock(nullptr, [](u32) { fs::create_directory_symlink(planting->to, planting->link); });
+            out = logged([] { file::expprj("gm"); });
+            time::_set_clock(nullptr, nullptr);
+        } else {
+            test::io_faults::scope hook(test::io_faults::mode::hook_at_tmp_rename, plant);
+            out = logged([] { file::expprj("gm"); });
+        }
+        EXPECT_NE(out.find(c.err), std::string::npos) << out;
+        EXPECT_EQ(out.find("Export done!"), std::string::npos) << out;
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator("elsewhere")) names.push_back(e.path().string());
+        EXPECT_EQ(names, std::vector<std::string>{"elsewhere/x"});
+        fs::remove(c.link);
+        fs::remove_all("gm_linux");
+    }
 }
 
 TEST_F(ExportTest, AFullDiskEndsTheExportWithItsReasonAndNoPartialFile) {

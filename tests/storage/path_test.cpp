@@ -1,6 +1,9 @@
 // The current folder and the path resolver: search order, extensions, cd and namefind.
+#include <algorithm>
 #include <filesystem>
+#include <list>
 #include <string>
+#include <vector>
 
 #include "storage/fixture.h"
 
@@ -11,6 +14,12 @@ using test::StorageDir;
 namespace {
 
 using PathTest = StorageDir;
+
+std::vector<std::string> sorted(const std::list<std::string>& l) {
+    std::vector<std::string> v(l.begin(), l.end());
+    std::sort(v.begin(), v.end());
+    return v;
+}
 
 TEST_F(PathTest, InitFilesTakesTheWorkingFolderWithATrailingSeparator) {
     file::__path.clear();
@@ -179,6 +188,96 @@ TEST_F(PathTest, CdTable) {
         EXPECT_EQ(p.back(), '/') << c.name;
         EXPECT_EQ(p.find("//"), std::string::npos) << p;
     }
+}
+
+// A ".." goes up from the folder the system has reached: after a link, from the link's target,
+// not from the folder that holds the link. cd and ls go where the system goes, and a write after
+// cd lands where the system puts it; names without such a ".." keep what they did.
+TEST_F(PathTest, CdAndLsGoUpFromALinksTargetAsTheSystemDoes) {
+    put("game/d/in_d.txt", "");
+    put("game/f.txt", "");
+    put("other/in_other.txt", "");
+    put("other/d2/in_d2.txt", "");
+    put("other/inner/sub/in_sub.txt", "");
+    fs::create_directory_symlink("../other/inner", "game/lnk");
+    fs::create_directory_symlink("lnk", "game/chain");                  // a link to a link
+    fs::create_directory_symlink(dir_ / "other/inner", "game/abs");     // an absolute target
+    fs::create_symlink("../other/in_other.txt", "game/flnk");           // a link to a file
+    fs::create_symlink("../nowhere", "game/dangle");                    // a link to nothing
+
+    struct Case {
+        std::string from;  // entered first, from the working folder
+        std::string name;
+        std::string want;  // the folder reached, from the working folder; "" when there is none
+    };
+    const Case cases[] = {
+        // As before: no ".." after a link.
+        {"game", "d", "game/d"},
+        {"game", "lnk", "other/inner"},
+        {"game", "lnk/", "other/inner"},
+        {"game", "lnk/sub", "other/inner/sub"},
+        {"game", "lnk/sub/..", "other/inner"},
+        {"game", "../game/d/..", "game"},
+        {"game", "nope/../d", ""},
+        {"game", "f.txt/..", ""},
+        {"game", "dangle/..", ""},
+        {"game", "flnk/..", ""},
+        {"game/lnk", ".", "other/inner"},
+        {"game/lnk", "sub", "other/inner/sub"},
+        // Up from the link's target.
+        {"game", "lnk/..", "other"},
+        {"game", "lnk/../inner", "other/inner"},
+        {"game", "lnk/../d", ""},  // the game's d is not through the link
+        {"game", "lnk/../d2", "other/d2"},
+        {"game", "lnk/../..", "."},
+        {"game", "lnk/./../inner/sub", "other/inner/sub"},
+        {"game", "lnk/sub/../../d2", "other/d2"},
+        {"game", "chain/..", "other"},
+        {"game", "abs/../d2", "other/d2"},
+        {"game", "../game/lnk/../inner", "other/inner"},
+        {"game", "lnk/../nope/../d2", ""},
+        {"game/lnk", "..", "other"},
+        {"game/lnk", "../d2", "other/d2"},
+        {"game/lnk", "sub/../..", "other"},
+        {"game/lnk", "../../game/d", "game/d"},
+    };
+    const fs::path top = file::__path;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from + " then " + c.name);
+        file::__path = top;
+        std::string from;
+        logged([&] { from = file::cd(c.from); });
+        const fs::path start = file::__path;
+
+        std::string got;
+        const std::string out = logged([&] { got = file::cd(c.name); });
+        const std::string after = c.want.empty() ? from : c.want;
+        EXPECT_EQ(got, after);
+        EXPECT_EQ(out, c.want.empty() ? "  . Directory '" + c.name + "' not found from " + from + "\n"
+                                      : "  . Moved to directory: " + c.want + "\n");
+        EXPECT_EQ(file::__path.string().back(), '/');
+        // A write goes where the system puts it: into the folder reached.
+        if (!c.want.empty()) {
+            logged([] { file::file("w.txt", "w"); });
+            EXPECT_EQ(test::read_file(dir_ / c.want / "w.txt"), "w");
+            fs::remove(dir_ / c.want / "w.txt");
+        }
+
+        file::__path = start;
+        std::list<std::string> names{"unset"};
+        const std::string ls_out = logged([&] { names = file::ls(c.name, true); });
+        std::vector<std::string> want_names;
+        if (!c.want.empty())
+            for (const auto& e : fs::directory_iterator(dir_ / c.want)) want_names.push_back(e.path().filename().string());
+        std::sort(want_names.begin(), want_names.end());
+        EXPECT_EQ(sorted(names), want_names);
+        EXPECT_EQ(ls_out, c.want.empty() ? "  . Directory '" + c.name + "' not found from " + from + "\n" : "");
+    }
+
+    // Entering a link keeps the link in the current folder, as before.
+    file::__path = top;
+    logged([] { file::cd("game/lnk"); });
+    EXPECT_EQ(file::__path.string(), dir_.string() + "/game/lnk/");
 }
 
 TEST_F(PathTest, NamefindSkipsFilesAndFoldersInTheCurrentFolder) {
