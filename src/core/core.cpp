@@ -37,13 +37,12 @@ int __step_depth = 0;
 enum class life_e { before, running, ending, ended };
 life_e __life = life_e::before;
 
-// exit() called while the engine runs, outside the main loop's end: Xlib calls it when the X
-// server goes away, LuaJIT when an error escapes every protected call. The static destructors
-// that come after this hook would free the sounds while SDL's audio thread still mixes them, so
-// the engine shuts down here first, as after a quit. When that shutdown had to leave the window
-// system's part undone (the display is gone), or exit() came in the middle of a shutdown, what
-// is left is not released at all: the process ends here, before destructors that would free
-// records under their holders.
+// exit() while the engine runs, from anywhere but the main loop's end and the fatal reports (Xlib
+// calls it when the X server goes away, and any library may): the static destructors that follow
+// this hook would free the sounds while SDL's audio thread still mixes them, so the engine shuts
+// down here first, as after a quit. Where that shutdown had to leave the display's part undone, or
+// exit() came in the middle of a shutdown, the process ends here: the destructors would only free
+// records under holders that were never released.
 void shutdown_at_exit(int status, void*) {
     if (__life == life_e::before || __life == life_e::ended) return;
     if (__life == life_e::running) {
