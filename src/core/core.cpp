@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "audio/audio.h"
@@ -15,6 +16,7 @@
 #include "gfx/gfx.h"
 #include "input/input.h"
 #include "lua/lua.h"
+#include "platform/window_system.h"
 #include "services/discord.h"
 #include "services/steam.h"
 #include "storage/bank.h"
@@ -28,7 +30,32 @@ namespace bramo {
 bool __gamecontroller_init = false;
 
 namespace {
+
 int __step_depth = 0;
+
+// Where the engine's life stands, for a process that ends through exit() on its way.
+enum class life_e { before, running, ending, ended };
+life_e __life = life_e::before;
+
+// exit() while the engine runs, from anywhere but the main loop's end and the fatal reports (Xlib
+// calls it when the X server goes away, and any library may): the static destructors that follow
+// this hook would free the sounds while SDL's audio thread still mixes them, so the engine shuts
+// down here first, as after a quit. Where that shutdown had to leave the display's part undone, or
+// exit() came in the middle of a shutdown, the process ends here: the destructors would only free
+// records under holders that were never released.
+void shutdown_at_exit(int status, void*) {
+    if (__life == life_e::before || __life == life_e::ended) return;
+    if (__life == life_e::running) {
+        shutdown_bramo();
+        if (!platform::window_system_lost()) return;
+    } else {
+        audio::shutdown_audio();
+        debug::end_log();
+    }
+    std::fflush(stdout);
+    std::_Exit(status);
+}
+
 }  // namespace
 
 step_scope::step_scope() : entered_(__step_depth < MAX_NESTED_STEPS) {
@@ -45,6 +72,10 @@ step_scope::~step_scope() {
 }
 
 void init_bramo() {
+    // Registered after every static of the engine is made, so it runs before their destructors.
+    static const bool hooked = on_exit(shutdown_at_exit, nullptr) == 0;
+    (void)hooked;
+    __life = life_e::running;
     debug::start_log("log.txt");
     debug::log("Initializing BRAMO v" + std::to_string(VERSION_MAJOR) + "." + std::to_string(VERSION_MINOR) + "." +
                std::to_string(VERSION_PATCH) + ".");
@@ -93,24 +124,31 @@ void bramo_step() {
 }
 
 void shutdown_bramo() {
+    __life = life_e::ending;
     debug::_set_shutting_down(true);
     debug::log("");
     debug::log("Initiating shutdown.");
+    // With the X server gone nothing may reach the display: the game's _shutdown is not called (it
+    // may draw), and the console, graphics, input (text input, its own X connection) and SDL's
+    // video are left as they are.
+    const bool shown = !platform::window_system_lost();
+    if (!shown) lua::__running = false;
     lua::shutdown_lua();
     steam::shutdown_steam();
     discord::shutdown_discord();
-    tool::shutdown_console();
+    if (shown) tool::shutdown_console();
     tool::shutdown_manual();
-    gfx::shutdown_gfx();
-    input::shutdown_input();
+    if (shown) gfx::shutdown_gfx();
+    if (shown) input::shutdown_input();
     audio::shutdown_audio();
     memory::freemem();
     char secs[64];
     std::snprintf(secs, sizeof secs, "%.6f", time::t());
     debug::log(std::string("Application ran for ") + secs + " seconds.");
-    SDL_Quit();
+    if (shown) SDL_Quit();
     debug::log("All systems shut down.");
     debug::end_log();
+    __life = life_e::ended;
 }
 
 void reset() {

@@ -1,10 +1,11 @@
-// X protocol errors and the request size of the X server, for SDL's X11 video driver.
+// X protocol errors, the loss of the X server and its request size, for SDL's X11 video driver.
 #include "platform/window_system.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -17,6 +18,7 @@ void (*__report)(const std::string&) = nullptr;
 std::size_t __limit = 0;  // 0 until a connection to the X server has told it
 // How often each kind of refusal (error, request, minor request) came.
 std::unordered_map<unsigned, unsigned long long> __refusals;
+bool __lost = false;
 
 bool power_of_ten(unsigned long long n) {
     while (n % 10 == 0) n /= 10;
@@ -40,6 +42,16 @@ int on_x_error(Display* display, XErrorEvent* e) {
     return 0;
 }
 
+// The connection is gone (the server ended, or a logout ended it): Xlib ends the process with
+// exit() when this returns, and the engine's exit hook then shuts down without the display. A
+// second connection found dead during that shutdown must not call exit() again from inside it.
+int on_x_io_error(Display*) {
+    if (__lost) std::_Exit(1);
+    __lost = true;
+    if (__report != nullptr) __report("Lost the connection to the window system.");
+    return 0;
+}
+
 // The X connection and window under an SDL window; false when it has none.
 bool x11_info(SDL_Window* window, SDL_SysWMinfo& info) {
     SDL_VERSION(&info.version);
@@ -56,9 +68,12 @@ bool x11_video() {
 void guard_window_system(void (*report)(const std::string& message)) {
     __report = report;
     XSetErrorHandler(on_x_error);
+    XSetIOErrorHandler(on_x_io_error);
     // The X events themselves are the only news of a window that another program destroyed.
     if (x11_video()) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
+
+bool window_system_lost() { return __lost; }
 
 unsigned long destroyed_window(const SDL_Event& e) {
     if (e.type != SDL_SYSWMEVENT || e.syswm.msg == nullptr || e.syswm.msg->subsystem != SDL_SYSWM_X11) return 0;

@@ -1,7 +1,7 @@
 #pragma once
-// What the X server takes: its protocol errors are reported rather than ending the program, and
-// texts that one request cannot carry (window titles, the clipboard) are known before they are
-// sent.
+// What the X server takes: its protocol errors are reported rather than ending the program, its
+// loss is reported and known, and texts that one request cannot carry (window titles, the
+// clipboard) are known before they are sent.
 #include <cstddef>
 #include <string>
 
@@ -13,8 +13,11 @@ namespace bramo::platform {
 // Sends X protocol errors to report instead of Xlib's default handler, which ends the process.
 // A refusal that repeats is reported once, then as its count reaches each power of ten. SDL puts
 // in a handler of its own when its video starts, so this is called after that; it also has SDL
-// pass the X events on, for destroyed_window.
+// pass the X events on, for destroyed_window. The loss of the connection is reported too; Xlib
+// then ends the process with exit(1).
 void guard_window_system(void (*report)(const std::string& message));
+// True once a connection to the X server was lost: nothing may reach the display any more.
+bool window_system_lost();
 // The native window that another program destroyed, when the event says so; 0 for any other event.
 unsigned long destroyed_window(const SDL_Event& e);
 // SDL_DestroyWindow, then waits for the X server's answers: a refusal (the window was already
