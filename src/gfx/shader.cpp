@@ -326,6 +326,7 @@ bool shader(const std::string& code) {
     bind_position(s);
     for (const auto& [unit, texture] : s->textures) glDeleteTextures(1, &texture);
     s->textures.clear();
+    s->overlay_loaded = false;
     s->uniforms.clear();
     s->samplers.clear();
     _find_sampler(s, "screenData");

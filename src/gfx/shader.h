@@ -26,8 +26,11 @@ struct shader_t {
     std::unordered_map<std::string, i32> uniforms;
     // The names of `uniforms` that were first met as samplers: their value is a unit.
     std::unordered_set<std::string> samplers;
-    // The overlay last left out of the presentation for its size, warned about once.
+    // The overlay left out of the presentation for its size, warned about once until the window
+    // is given another overlay.
     std::string refused_overlay;
+    // Whether unit 1's texture holds an overlay's indices: emptied once the window shows none.
+    bool overlay_loaded = false;
 };
 
 // The shader whose context this module last made current, or null.
@@ -105,6 +108,8 @@ struct viewport_t {
 viewport_t _shader_viewport(i32 scrmode, double sx, double sy, i32 sw, i32 sh, i32 ww, i32 wh);
 // Presents a shader window.
 void _shader_flip(window_t* win);
+// win is given another overlay, or none: an overlay too big for its shader is warned about again.
+void _shader_overlay_changed(window_t* win);
 // Renders the current target through the current window's shader into a w x h RGBA PNG. Sizes
 // are checked before OpenGL sees them: a picture past the largest screenshot, or a picture or
 // target past the context's largest texture, is refused with a warning.

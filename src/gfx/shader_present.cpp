@@ -43,19 +43,31 @@ bool upload(shader_t* s, i32 unit, const surface_t* src) {
     return true;
 }
 
-// The overlay on unit 1. One larger than the context takes is left out, with a warning the first
-// time the window shows it.
+// The overlay on unit 1. One larger than the context takes is left out, with a warning once per
+// overlay the window is given. Without an overlay shown, the texture is emptied once, so that the
+// shader reads what it read before any overlay rather than the last one uploaded.
 void upload_overlay(window_t* win) {
-    const surface_t* o = win->overlay;
-    if (o == nullptr) return;
     shader_t* s = win->shader;
-    if (upload(s, 1, o)) {
-        s->refused_overlay.clear();
-    } else if (s->refused_overlay != o->name) {
-        s->refused_overlay = o->name;
-        debug::w_log("Overlay '" + o->name + "' is too big for the shader of window '" + win->name +
-                     "': it is left out.");
+    const surface_t* o = win->overlay;
+    if (o != nullptr) {
+        if (upload(s, 1, o)) {
+            s->overlay_loaded = true;
+            return;
+        }
+        if (s->refused_overlay != o->name) {
+            s->refused_overlay = o->name;
+            debug::w_log("Overlay '" + o->name + "' is too big for the shader of window '" + win->name +
+                         "': it is left out.");
+        }
     }
+    if (!s->overlay_loaded) return;
+    s->overlay_loaded = false;
+    const auto texture = s->textures.find(1);
+    if (texture == s->textures.end()) return;
+    // No image at all, as the texture was made: a 0 x 0 level leaves it without one.
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, texture->second);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8UI, 0, 0, 0, GL_RED_INTEGER, GL_UNSIGNED_BYTE, nullptr);
 }
 
 // "time" and "overlayCKey", sent whatever their location: GL ignores -1.
@@ -148,6 +160,10 @@ void _shader_flip(window_t* win) {
     draw_quad(s);
     if (__before_present != nullptr) __before_present(win);
     SDL_GL_SwapWindow(win->sdl_window);
+}
+
+void _shader_overlay_changed(window_t* win) {
+    if (win != nullptr && win->shader != nullptr) win->shader->refused_overlay.clear();
 }
 
 void _shader_shot(const std::string& path, i32 w, i32 h) {

@@ -5,6 +5,7 @@
 
 #include "gfx/palette.h"
 #include "gfx/sdl_ptr.h"
+#include "gfx/shader.h"
 #include "gfx/surface.h"
 #include "gfx/window.h"
 #include "platform/window_shape.h"
@@ -54,6 +55,7 @@ void winoverlay(const std::string& surface, u8 key) {
     window_t* win = _current_window();
     if (win == nullptr) return;
     if (surface.empty()) {
+        _shader_overlay_changed(win);
         drop_overlay(win);
         debug::log("Removed overlay on " + win->name);
         return;
@@ -63,8 +65,10 @@ void winoverlay(const std::string& surface, u8 key) {
         debug::r_log("Cannot use inexistant surface '" + surface + "' as sreen overlay.");
         return;
     }
-    drop_overlay(win);
     surface_t* s = it->second;
+    // Setting the same overlay again, as a game may do every frame, is not another overlay.
+    if (win->overlay != s) _shader_overlay_changed(win);
+    drop_overlay(win);
     win->overlay = s;
     s->prot = true;
     win->overlay_key = key;

@@ -2,8 +2,10 @@
 // screenshots rendered through a window's shader, decoded here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "gfx/screenshot.h"
 #include "gfx/shader_fixture.h"
@@ -191,4 +193,116 @@ TEST_F(ShaderShot, ShotsLeaveEverySamplersTextureInPlace) {
     logged([] { gfx::flip(); });
     EXPECT_EQ(last_frame().at(0, 0), 0x112200u);
     EXPECT_EQ(last_frame().at(1, 1), 0x112200u);
+}
+
+namespace {
+
+// The overlay's texel (0, 0) as red, and its size as green and blue.
+const std::string OVERLAY_PROBE_SHADER = R"(#version 150 core
+in vec2 texCoord;
+out vec4 outColor;
+uniform usampler2D overlayData;
+void main() {
+    uint o = texelFetch(overlayData, ivec2(0, 0), 0).r;
+    ivec2 size = textureSize(overlayData, 0);
+    outColor = vec4(float(o), float(size.x), float(size.y), 255.0) / 255.0;
+}
+)";
+
+}  // namespace
+
+// Once the overlay is left out for its size or removed, the shader reads what it read before any
+// overlay was given, in the frames presented and in shots through it alike.
+TEST_F(ShaderShot, AnOverlayLeftOutOrRemovedIsNoLongerRead) {
+    ASSERT_TRUE(make_shader("s", 2, 2, 1.0, "stretch", OVERLAY_PROBE_SHADER));
+    GLint max = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
+    ASSERT_GT(max, 0);
+    logged([&] {
+        gfx::newsrf(8, 8, "small", -1);
+        gfx::newsrf(static_cast<u32>(max) + 1, 1, "big", -1);
+    });
+    std::fill_n(gfx::_srfpixels(srf("small")), 64, u8{200});
+    std::fill_n(gfx::_srfpixels(srf("big")), max + 1, u8{90});
+    capture();
+
+    // 200 at (0, 0) of an 8 x 8 texture; without an overlay, what the first frame reads (index 0:
+    // a texture without an image, whatever size the driver then reports).
+    const u32 small = (200u << 16) | (8u << 8) | 8u;
+    struct Step {
+        const char* what;
+        std::string overlay;  // "-" keeps the overlay as it is
+        std::string deleted;  // a surface deleted after that
+        bool shows_small;
+    } steps[] = {
+        {"no overlay", "-", "", false},
+        {"an 8 x 8 overlay of 200", "small", "", true},
+        {"an overlay too big for the shader", "big", "", false},
+        {"the overlay removed after it was left out", "", "big", false},
+        {"the 8 x 8 overlay again", "small", "", true},
+        {"the overlay removed after it was shown", "", "small", false},
+        {"still without an overlay", "-", "", false},
+    };
+    u32 none = 0;
+    int n = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::string shot = "shot" + std::to_string(n++);
+        logged([&] {
+            if (step.overlay != "-") gfx::winoverlay(step.overlay, 0);
+            if (!step.deleted.empty()) gfx::delsrf(step.deleted);
+            gfx::flip();
+            gfx::srfshot(path(shot), 1, 1, true);
+        });
+        if (!step.deleted.empty()) {
+            EXPECT_EQ(srf(step.deleted), nullptr);
+        }
+        if (n == 1) {
+            none = last_frame().at(0, 0);
+            EXPECT_EQ(none >> 16, 0u);
+        }
+        const u32 want = step.shows_small ? small : none;
+        EXPECT_EQ(last_frame().at(0, 0), want);
+        EXPECT_EQ(last_frame().at(1, 1), want);
+        const test::png_t png = test::read_png(path(shot + ".png"));
+        ASSERT_TRUE(png.ok);
+        EXPECT_EQ(png.rgb(0, 0), want);
+    }
+}
+
+// An overlay too big for the shader is warned about once for each time the window is given it;
+// giving the window the overlay it already has, as a game may do every frame, is not giving it
+// another.
+TEST_F(ShaderShot, ATooBigOverlayIsWarnedAboutOncePerOverlayGiven) {
+    ASSERT_TRUE(make_shader("s", 2, 2, 1.0, "stretch", test::FULL_SHADER));
+    GLint max = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
+    ASSERT_GT(max, 0);
+    logged([&] {
+        gfx::newsrf(static_cast<u32>(max) + 1, 1, "big", -1);
+        gfx::newsrf(4, 4, "small", -1);
+    });
+    const std::string warning = "Overlay 'big' is too big for the shader of window 's': it is left out.";
+    struct Step {
+        const char* what;
+        std::vector<std::string> overlays;  // given in turn before the frame
+        int warnings;
+    } steps[] = {
+        {"first given", {"big"}, 1},
+        {"shown again", {}, 0},
+        {"given again while it is the overlay", {"big"}, 0},
+        {"removed and given again", {"", "big"}, 1},
+        {"replaced and given again before a frame", {"small", "big"}, 1},
+        {"replaced by one shown, then given again", {"small"}, 0},
+        {"given after the one shown", {"big"}, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const auto log = logged([&] {
+            for (const auto& o : step.overlays) gfx::winoverlay(o, 0);
+            gfx::flip();
+            gfx::srfshot(path("shot"), 1, 1, true);
+        });
+        EXPECT_EQ(count(log, warning), step.warnings);
+    }
 }
