@@ -16,8 +16,9 @@ TEST(DataFile, StartUpLoadsThePackedProject) {
     const fs::path dir = test::make_temp_dir("datafile");
     ASSERT_TRUE(test::write_kwz(dir / "data.kwz", "main.lua", {{"main.lua", "stop()"}, {"gfx/a.png", "png"}}));
     // What the game does is not the point here: a program whose game does not end is stopped by
-    // the time limit, and only the start-up lines are checked.
-    const auto r = test::run_program(dir, {}, 4000);
+    // the time limit, and only the start-up lines are checked. The usual limit: a short one cut a
+    // busy machine's start-up short before these lines.
+    const auto r = test::run_program(dir);
     if (!r.timed_out) {
         EXPECT_EQ(r.status, 0) << r.err;
     }

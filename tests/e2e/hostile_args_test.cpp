@@ -89,10 +89,6 @@ std::map<std::string, std::string> folder(const fs::path& dir) {
 
 class HostileArguments : public ::testing::TestWithParam<hostile_case> {};
 
-std::string case_name(const ::testing::TestParamInfo<hostile_case>& info) {
-    return test::case_test_name(info.param.what);
-}
-
 TEST_P(HostileArguments, EndByThemselvesAndLeaveTheGameFilesAlone) {
     const hostile_case& c = GetParam();
     const fs::path dir = test::make_temp_dir("hostile");
@@ -132,6 +128,6 @@ TEST_P(HostileArguments, EndByThemselvesAndLeaveTheGameFilesAlone) {
     if (!HasFailure()) fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachCase, HostileArguments, ::testing::ValuesIn(cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(EachCase, HostileArguments, ::testing::ValuesIn(cases()), test::case_name());
 
 }  // namespace

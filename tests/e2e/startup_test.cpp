@@ -13,6 +13,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "support/program.h"
 
@@ -83,39 +87,52 @@ TEST(Startup, EmptyFolderStartsReportsNothingLoadedAndEndsWithZero) {
     fs::remove_all(dir);
 }
 
+namespace {
+
+struct video_case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> env;
+    const char* line;  // the whole line, or null for any driver other than x11
+};
+
+void PrintTo(const video_case& c, std::ostream* out) { *out << c.what; }
+
+const video_case video_cases[] = {
+    {"the test's X display", {}, "  . Video driver: x11"},
+    {"offscreen asked for", {{"SDL_VIDEODRIVER", "offscreen"}}, "  . Video driver: offscreen"},
+    {"no display", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, nullptr},
+};
+
+// One test per way of starting, which ctest runs side by side.
+class StartupVideo : public ::testing::TestWithParam<video_case> {};
+
+}  // namespace
+
 // Without a display SDL runs on a driver whose windows nobody sees; the log says which one runs.
-TEST(Startup, LogsTheVideoDriverInUse) {
-    const struct {
-        const char* what;
-        std::vector<std::pair<std::string, std::string>> env;
-        const char* line;  // the whole line, or null for any driver other than x11
-    } cases[] = {
-        {"the test's X display", {}, "  . Video driver: x11"},
-        {"offscreen asked for", {{"SDL_VIDEODRIVER", "offscreen"}}, "  . Video driver: offscreen"},
-        {"no display", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, nullptr},
-    };
-    for (const auto& c : cases) {
-        const fs::path dir = test::make_temp_dir("startup_video");
-        const auto r = test::run_program(dir, {}, 60000, c.env);
-        ASSERT_FALSE(r.timed_out) << c.what;
-        EXPECT_EQ(r.status, 0) << c.what << r.err;
-        const auto have = test::lines(test::read_file(dir / "log.txt"));
-        const auto at = std::find_if(have.begin(), have.end(),
-                                     [](const std::string& l) { return l.rfind("  . Video driver: ", 0) == 0; });
-        ASSERT_NE(at, have.end()) << c.what;
-        if (c.line != nullptr) {
-            EXPECT_EQ(*at, c.line) << c.what;
-        } else {
-            EXPECT_NE(*at, "  . Video driver: x11") << c.what;
-            EXPECT_GT(at->size(), std::string("  . Video driver: ").size()) << c.what;
-        }
-        // Beside the other start-up facts, before the subsystems start.
-        std::string missing;
-        EXPECT_TRUE(test::in_order(have, {"  . Using Lua 5.1.4", *at, "  . GFX system initialized."}, &missing))
-            << c.what << ": " << missing;
-        fs::remove_all(dir);
+TEST_P(StartupVideo, LogsTheVideoDriverInUse) {
+    const video_case& c = GetParam();
+    const fs::path dir = test::make_temp_dir("startup_video");
+    const auto r = test::run_program(dir, {}, 60000, c.env);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto have = test::lines(test::read_file(dir / "log.txt"));
+    const auto at = std::find_if(have.begin(), have.end(),
+                                 [](const std::string& l) { return l.rfind("  . Video driver: ", 0) == 0; });
+    ASSERT_NE(at, have.end());
+    if (c.line != nullptr) {
+        EXPECT_EQ(*at, c.line);
+    } else {
+        EXPECT_NE(*at, "  . Video driver: x11");
+        EXPECT_GT(at->size(), std::string("  . Video driver: ").size());
     }
+    // Beside the other start-up facts, before the subsystems start.
+    std::string missing;
+    EXPECT_TRUE(test::in_order(have, {"  . Using Lua 5.1.4", *at, "  . GFX system initialized."}, &missing))
+        << missing;
+    fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachCase, StartupVideo, ::testing::ValuesIn(video_cases), test::case_name());
 
 TEST(Startup, LogFileThatCannotBeCreatedIsReportedAndTheProgramGoesOn) {
     const fs::path dir = test::make_temp_dir("startup_nolog");

@@ -132,10 +132,6 @@ case_result run_case(const failure_case& c) {
 // One test per case, which ctest runs side by side; named after the case.
 class ReferenceFailures : public ::testing::TestWithParam<failure_case> {};
 
-std::string case_name(const ::testing::TestParamInfo<failure_case>& info) {
-    return test::case_test_name(info.param.what);
-}
-
 TEST_P(ReferenceFailures, StopsTheGameOrWarnsAndReturns) {
     const failure_case& c = GetParam();
     const case_result r = run_case(c);
@@ -173,7 +169,7 @@ TEST_P(ReferenceFailures, StopsTheGameOrWarnsAndReturns) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachCase, ReferenceFailures, ::testing::ValuesIn(cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(EachCase, ReferenceFailures, ::testing::ValuesIn(cases()), test::case_name());
 
 // An error inside a function the engine calls back is written with its message alone, without a
 // traceback; one that a library function reports there leaves the function running to its end.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
+#include <string>
 
 #include "support/program.h"
 
@@ -63,41 +65,56 @@ TEST(GameE2E, ErrorInUpdateStopsTheGameWithTracebackAndCrashLog) {
     fs::remove_all(dir);
 }
 
+struct nested_case {
+    const char* what;
+    const char* script;
+};
+
+void PrintTo(const nested_case& c, std::ostream* out) { *out << c.what; }
+
+const nested_case nested_cases[] = {
+    {"execute",
+     "function f(n)\n"
+     "  if n == 0 then error('deep', 0) end\n"
+     "  execute('f(' .. (n - 1) .. ')')\n"
+     "  log('not reached')\n"
+     "end\n"
+     "f(200)\n"},
+    {"require",
+     "depth = 200\n"
+     "require('again')\n"},
+};
+
+// One test per way of nesting, which ctest runs side by side.
+class GameE2ENested : public ::testing::TestWithParam<nested_case> {};
+
 // An error at the bottom of 200 nested execute() or require() calls: the program writes one ERR
 // line with one traceback, stops the game and ends normally.
-TEST(GameE2E, ErrorDeepInNestedCallsIsWrittenOnce) {
-    const std::string cases[] = {
-        "function f(n)\n"
-        "  if n == 0 then error('deep', 0) end\n"
-        "  execute('f(' .. (n - 1) .. ')')\n"
-        "  log('not reached')\n"
-        "end\n"
-        "f(200)\n",
-        "depth = 200\n"
-        "require('again')\n"};
-    for (const std::string& script : cases) {
-        const fs::path dir = test::make_temp_dir("lua_nested_error");
-        pack_main(dir, script);
-        // Read from the disk by require: depth levels of the module requiring itself.
-        test::write_file(dir / "again.lua",
-                         "depth = depth - 1\n"
-                         "if depth == 0 then error('deep', 0) end\n"
-                         "require('again')\n"
-                         "log('not reached')\n");
-        const auto r = test::run_program(dir);
-        ASSERT_FALSE(r.timed_out);
-        EXPECT_EQ(r.status, 0) << r.err;
-        const std::string log = test::read_file(dir / "log.txt");
-        const auto l = test::lines(log);
-        EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("ERR ", 0) == 0; }), 1)
-            << script;
-        EXPECT_NE(std::find(l.begin(), l.end(), "ERR deep"), l.end()) << script;
-        EXPECT_EQ(std::count(l.begin(), l.end(), "Stack traceback: "), 1) << script;
-        EXPECT_EQ(log.find("not reached"), std::string::npos) << script;
-        EXPECT_TRUE(fs::exists(dir / "crash_log_000.txt")) << script;
-        EXPECT_EQ(l.empty() ? std::string() : l.back(), "  . Ending Log.") << script;
-        fs::remove_all(dir);
-    }
+TEST_P(GameE2ENested, ErrorDeepInNestedCallsIsWrittenOnce) {
+    const std::string script = GetParam().script;
+    const fs::path dir = test::make_temp_dir("lua_nested_error");
+    pack_main(dir, script);
+    // Read from the disk by require: depth levels of the module requiring itself.
+    test::write_file(dir / "again.lua",
+                     "depth = depth - 1\n"
+                     "if depth == 0 then error('deep', 0) end\n"
+                     "require('again')\n"
+                     "log('not reached')\n");
+    const auto r = test::run_program(dir);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string log = test::read_file(dir / "log.txt");
+    const auto l = test::lines(log);
+    EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("ERR ", 0) == 0; }), 1)
+        << script;
+    EXPECT_NE(std::find(l.begin(), l.end(), "ERR deep"), l.end()) << script;
+    EXPECT_EQ(std::count(l.begin(), l.end(), "Stack traceback: "), 1) << script;
+    EXPECT_EQ(log.find("not reached"), std::string::npos) << script;
+    EXPECT_TRUE(fs::exists(dir / "crash_log_000.txt")) << script;
+    EXPECT_EQ(l.empty() ? std::string() : l.back(), "  . Ending Log.") << script;
+    fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachCase, GameE2ENested, ::testing::ValuesIn(nested_cases), test::case_name());
 
 }  // namespace

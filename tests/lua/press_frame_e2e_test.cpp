@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -24,12 +26,18 @@ using namespace bramo;
 namespace {
 
 // Once the game's log says "ready", puts the pointer on its window and presses and releases F.
-void press_when_ready(const std::string& display, const fs::path& log) {
+void press_when_ready(const std::string& display, const fs::path& log, const std::atomic<bool>& ended) {
     Display* d = XOpenDisplay(display.c_str());
     if (d == nullptr) return;
-    // Bounded: a game that never gets ready ends on its own and the test fails on its log.
-    for (int i = 0; i < 600 && test::read_file(log).find("  . ready\n") == std::string::npos; ++i)
+    // However long a busy machine takes to get there; a game that never gets ready ends on its own
+    // and the test fails on its log.
+    while (test::read_file(log).find("  . ready\n") == std::string::npos) {
+        if (ended) {
+            XCloseDisplay(d);
+            return;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     Window root_return = 0;
     Window parent = 0;
     Window* children = nullptr;
@@ -77,8 +85,10 @@ TEST_P(PressFrameE2E, AGetinpFunctionThatRunsAFrameGetsThePressOnce) {
     ASSERT_EQ(packed.status, 0) << packed.err;
     fs::remove(dir / "main.lua");
 
-    std::thread presser(press_when_ready, x.name(), dir / "log.txt");
+    std::atomic<bool> ended{false};
+    std::thread presser(press_when_ready, x.name(), dir / "log.txt", std::cref(ended));
     const auto r = test::run_program(dir, {}, 90000, {{"DISPLAY", x.name()}, {"SDL_VIDEODRIVER", "x11"}});
+    ended = true;
     presser.join();
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0) << r.err;

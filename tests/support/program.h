@@ -40,4 +40,13 @@ bool in_order(const std::vector<std::string>& have, const std::vector<std::strin
 // A test name made of a case's description: its letters and digits, other runs as one '_'.
 std::string case_test_name(const char* what);
 
+// Names each instance of a parameterised test after its case's `what`, so that ctest lists and
+// runs every case as a test of its own.
+struct case_name {
+    template <class Info>
+    std::string operator()(const Info& info) const {
+        return case_test_name(info.param.what);
+    }
+};
+
 }  // namespace bramo::test
