@@ -140,8 +140,6 @@ struct lost_case {
 
 class DisplayLost : public ::testing::TestWithParam<lost_case> {};
 
-std::string case_name(const ::testing::TestParamInfo<lost_case>& info) { return test::case_test_name(info.param.what); }
-
 TEST_P(DisplayLost, EndsAsAfterAQuitWithTheMixerStoppedFirst) {
     const lost_case& c = GetParam();
     auto server = std::make_unique<test::private_display>();
@@ -197,6 +195,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // The main thread holds the mixer's lock as the process ends: it is released
                       // before the device closes, which waits for the audio thread.
                       lost_case{"inside a lockaudio span", "    lockaudio()"}),
-    case_name);
+    test::case_name());
 
 }  // namespace
