@@ -34,6 +34,14 @@ namespace {
 
 using file::prj_entry_t;
 
+// Every path under `folder`, folder included in each, sorted.
+std::vector<std::string> tree(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class ExportTest : public StorageDir {
 protected:
     void SetUp() override {
@@ -194,11 +202,8 @@ TEST_F(ExportTest, WholeExportDecodesIndependently) {
     EXPECT_EQ(d.files, want);
     EXPECT_EQ(test::read_file("game_linux/sub/dir/x.txt"), "copied");
     // The folder was wiped: only what this export wrote is there.
-    std::vector<std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator("game_linux")) names.push_back(e.path().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"game_linux/data.kwz", "game_linux/sub", "game_linux/sub/dir",
-                                               "game_linux/sub/dir/x.txt"}));
+    EXPECT_EQ(tree("game_linux"), (std::vector<std::string>{"game_linux/data.kwz", "game_linux/sub",
+                                                            "game_linux/sub/dir", "game_linux/sub/dir/x.txt"}));
 
     // The packer's export-info form packs the same data file, byte for byte (without the missing
     // file, which fails a pack).
@@ -376,18 +381,12 @@ TEST_F(ExportTest, AnExportThroughALinksParentEmptiesAndFillsOneFolder) {
         EXPECT_EQ(d.files, (std::vector<std::pair<std::string, std::string>>{}));
         EXPECT_EQ(test::read_file("cv_linux/notes.txt"), "notes");
         EXPECT_EQ(test::read_file("cv_linux/sub/b.txt"), "b");
-        std::vector<std::string> names;
-        for (const auto& e : fs::recursive_directory_iterator("cv_linux")) names.push_back(e.path().string());
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"cv_linux/data.kwz", "cv_linux/notes.txt", "cv_linux/sub",
-                                                   "cv_linux/sub/b.txt"}));
+        EXPECT_EQ(tree("cv_linux"), (std::vector<std::string>{"cv_linux/data.kwz", "cv_linux/notes.txt",
+                                                              "cv_linux/sub", "cv_linux/sub/b.txt"}));
         // Nothing was made through the text's own "..", nor where the changed link leads.
         EXPECT_FALSE(fs::exists("game/cv_linux"));
-        std::vector<std::string> decoy;
-        for (const auto& e : fs::recursive_directory_iterator("decoy")) decoy.push_back(e.path().string());
-        std::sort(decoy.begin(), decoy.end());
-        EXPECT_EQ(decoy, (std::vector<std::string>{"decoy/a", "decoy/a/inner", "decoy/a/inner/x", "decoy/cv_linux",
-                                                   "decoy/cv_linux/decoy.txt"}));
+        EXPECT_EQ(tree("decoy"), (std::vector<std::string>{"decoy/a", "decoy/a/inner", "decoy/a/inner/x",
+                                                           "decoy/cv_linux", "decoy/cv_linux/decoy.txt"}));
     }
 }
 
@@ -429,9 +428,7 @@ TEST_F(ExportTest, LinksPlantedAfterTheWipeAreNotWrittenThrough) {
         }
         EXPECT_NE(out.find(c.err), std::string::npos) << out;
         EXPECT_EQ(out.find("Export done!"), std::string::npos) << out;
-        std::vector<std::string> names;
-        for (const auto& e : fs::recursive_directory_iterator("elsewhere")) names.push_back(e.path().string());
-        EXPECT_EQ(names, std::vector<std::string>{"elsewhere/x"});
+        EXPECT_EQ(tree("elsewhere"), std::vector<std::string>{"elsewhere/x"});
         fs::remove(c.link);
         fs::remove_all("gm_linux");
     }
