@@ -175,6 +175,16 @@ constexpr std::uint16_t acl_user_obj = 0x01, acl_user = 0x02, acl_group_obj = 0x
                         acl_other = 0x20;
 constexpr std::uint32_t acl_no_id = 0xFFFFFFFF;
 
+// An ACL in which the owner and the user `user` may read and write, with the owning group's,
+// the mask's and the others' rights as given.
+std::string user_rw_acl(std::uint32_t user, std::uint16_t group, std::uint16_t mask, std::uint16_t other) {
+    return acl_attr({{acl_user_obj, 6, acl_no_id},
+                     {acl_user, 6, user},
+                     {acl_group_obj, group, acl_no_id},
+                     {acl_mask, mask, acl_no_id},
+                     {acl_other, other, acl_no_id}});
+}
+
 // Gives the calling process a mount namespace of its own, whose mounts do not reach the system's,
 // with an empty /proc, as in some sandboxes and containers; false where that cannot be made.
 bool hide_proc() {
@@ -806,26 +816,10 @@ TEST_F(WholeWrite, AFolderSwappedDuringTheSaveLendsTheFileNothing) {
     // player's game saves p/save.txt; the save holds p/ open by then, and lands there. Then the
     // file's own ACL gets a wider mask during the save, and another file is put under its name.
     // Whatever it read, the saved file ends no wider than the file that the save looked at.
-    const std::string rw_1202 = acl_attr({{acl_user_obj, 6, acl_no_id},
-                                          {acl_user, 6, 1202},
-                                          {acl_group_obj, 6, acl_no_id},
-                                          {acl_mask, 6, acl_no_id},
-                                          {acl_other, 6, acl_no_id}});
-    const std::string shut_1202 = acl_attr({{acl_user_obj, 6, acl_no_id},
-                                            {acl_user, 6, 1202},
-                                            {acl_group_obj, 6, acl_no_id},
-                                            {acl_mask, 0, acl_no_id},
-                                            {acl_other, 0, acl_no_id}});
-    const std::string rw_1203 = acl_attr({{acl_user_obj, 6, acl_no_id},
-                                          {acl_user, 6, 1203},
-                                          {acl_group_obj, 0, acl_no_id},
-                                          {acl_mask, 6, acl_no_id},
-                                          {acl_other, 0, acl_no_id}});
-    const std::string shut_1203 = acl_attr({{acl_user_obj, 6, acl_no_id},
-                                            {acl_user, 6, 1203},
-                                            {acl_group_obj, 0, acl_no_id},
-                                            {acl_mask, 0, acl_no_id},
-                                            {acl_other, 0, acl_no_id}});
+    const std::string rw_1202 = user_rw_acl(1202, 6, 6, 6);
+    const std::string shut_1202 = user_rw_acl(1202, 6, 0, 0);
+    const std::string rw_1203 = user_rw_acl(1203, 0, 6, 0);
+    const std::string shut_1203 = user_rw_acl(1203, 0, 0, 0);
     const std::string player = "atk/p/save.txt", decoy = "atk/decoy/save.txt";
     enum class meanwhile { exchange, widen, plant };
     struct Case {
@@ -934,11 +928,7 @@ TEST_F(WholeWrite, AFolderSwappedDuringTheSaveLendsTheFileNothing) {
 TEST_F(WholeWrite, AnAttributeRemovedWhileTheSaveReadsThemWasNotThere) {
     // The file's owner removes its ACL between the save's listing of its attributes and its reading
     // of them: the file has none then, so the saved file has none either, with the file's mode.
-    const std::string rw_1203 = acl_attr({{acl_user_obj, 6, acl_no_id},
-                                          {acl_user, 6, 1203},
-                                          {acl_group_obj, 0, acl_no_id},
-                                          {acl_mask, 6, acl_no_id},
-                                          {acl_other, 0, acl_no_id}});
+    const std::string rw_1203 = user_rw_acl(1203, 0, 6, 0);
     const std::string name = "save.txt";
     for (const bool hidden : {false, true}) {
         SCOPED_TRACE(hidden ? "/proc hidden" : "with /proc");
