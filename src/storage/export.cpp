@@ -360,10 +360,13 @@ void expprj(const std::string& name) {
         debug::r_log("Could not export to '" + dir + "': " + std::strerror(EINVAL) + ".");
         return;
     }
-    // The export folder is found once, before anything is removed, and every step below works in
-    // that one folder: the folders above it as the system reaches them now, links resolved (a ".."
-    // after a link goes up from its target; a link changed later leads nowhere new), and its own
-    // name as written, so that a link standing there is removed, not followed. A name that goes up
+    // The export folder's path is found once, before anything is removed, and every step below
+    // goes by that path: the folders above it as the system reaches them now, links resolved (a
+    // ".." after a link goes up from its target; a link above changed later changes nothing of the
+    // path), and its own name as written, so that a link standing there is removed, not followed.
+    // The wipe, the folders and the copies still go by path, so a folder on that path swapped for
+    // a link, or a link put deeper, by someone who may write there, is followed; each file itself
+    // is written by the whole-file writer, which holds the folder it writes in. A name that goes up
     // out of a folder that does not exist is refused as the system refuses it: made first, that
     // folder would lead the ".." past the checks below.
     const fs::path joined = __path / dir;

@@ -122,6 +122,10 @@ bool file(const std::string& name, const std::string& content) {
     } else if (r == io_e::attrs_unlisted) {
         debug::r_log("Could not write file '" + name + "': its attributes could not be listed (" + sys_text(err) +
                      "), so the save cannot tell whether it has an ACL to keep.");
+    } else if (r == io_e::replaced) {
+        debug::r_log("Could not write file '" + name +
+                     "': it was removed, or something that is not a regular file was put in its place, while it "
+                     "was being saved, " + std::to_string(save_rounds) + " times in a row.");
     } else if (r == io_e::slots_foreign) {
         debug::r_log("Could not create file '" + name + "': files of another user hold all " +
                      std::to_string(tmp_slots) + " of its temporary names, and this save may not remove them.");

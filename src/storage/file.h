@@ -90,9 +90,10 @@ bool _has_nul(std::string_view s);
 
 // --- Whole-file input and output (shared with the project data file and the exporter) ---
 // How a whole-file read or write ended; `err` gets the system error number where one applies.
-// owner_only, link_refused, attrs_unlisted, slots_busy and the three results of names held for
-// good (slots_foreign, slots_not_files, slots_mixed) come from writes only, with err EPERM,
-// EACCES, the listing's own, EBUSY and EEXIST for callers that show the system's text.
+// owner_only, link_refused, attrs_unlisted, slots_busy, the three results of names held for
+// good (slots_foreign, slots_not_files, slots_mixed) and replaced come from writes only, with err
+// EPERM, EACCES, the listing's own, EBUSY, EEXIST and EAGAIN for callers that show the system's
+// text.
 enum class io_e {
     ok,
     open_failed,
@@ -105,7 +106,8 @@ enum class io_e {
     slots_busy,
     slots_foreign,
     slots_not_files,
-    slots_mixed
+    slots_mixed,
+    replaced
 };
 // What a refused write found, for a report that says more than the system's text: the link it did
 // not follow (link_refused: the path as given when that is the link, else the link's path as the
@@ -134,18 +136,23 @@ io_e _read_whole(const std::string& path, std::string& out, int& err);
 // the folder's default; a failure there fails the write), its other extended attributes as far
 // as the process may read and set them, its owner and group as far as the process may give them
 // (with CAP_CHOWN both; without, a group it belongs to), and its set-id bits where the process
-// may still set them then (as the owner, or with CAP_FOWNER). All of these come from the file
+// may still set them then (as the owner, or with CAP_FOWNER). All of these come from the one file
 // that the target's name holds in the folder the write holds open, never from a path looked up
 // again, so a folder above that is renamed or exchanged meanwhile lends the new file nothing: they
-// are read through that folder's entry in /proc where /proc is the system's, else (or where that
-// fails) through a descriptor of the file opened from the held folder without following a link,
-// for reading or, where the process may only write it, for writing, and checked to be the file
-// the writer looked at. An attribute removed between its listing and its reading was not there.
-// Attributes that cannot be listed (but on a file system without them, ENOTSUP), or a file of
-// which no such descriptor can be had, leave it unknown whether the file has an ACL: the write
-// fails (attrs_unlisted, with the listing's or the opening's error) rather than drop one. Whatever
-// the copied attributes do to the new file's mode (an ACL's mask sets its group bits), it ends
-// with the old file's permission bits, never wider.
+// are read through a descriptor of the file opened from the held folder without following a link,
+// for reading or, where the process may only write it, for writing. An attribute removed between
+// its listing and its reading was not there. Attributes that cannot be listed (but on a file
+// system without them, ENOTSUP), or a file of which no such descriptor can be had, leave it
+// unknown whether the file has an ACL: the write fails (attrs_unlisted, with the listing's or the
+// opening's error) rather than drop one. Whatever the copied attributes do to the new file's mode
+// (an ACL's mask sets its group bits), it ends with the permission bits of the file the writer
+// looked at, never wider.
+// A write acts as if it happened at one moment: when the name holds another file by the time the
+// write reads what it keeps (another write or a program replaced it), it keeps that file's, as a
+// write begun then would; when it holds no regular file any more (removed, or a link, a pipe or
+// anything else put there), the write looks at the name again, from the same folder, and goes on
+// as a write begun then would: a new file, the link followed, the pipe written in place. Where
+// that happens save_rounds times in a row it fails (replaced, with EAGAIN).
 // A file the process may not write is refused (EACCES), as opening it would be; so is another
 // user's file in a sticky folder that is not the process's own (owner_only), which only its owner
 // (or a process with CAP_FOWNER) may replace there. When all 16 temporary names are held by live
@@ -167,8 +174,11 @@ io_e _write_whole(const std::string& path, std::string_view bytes, int& err, ref
 // free before it gives up (slots_busy).
 constexpr unsigned tmp_slots = 16;
 constexpr long slot_wait_ms = 10000;
-// For tests: when set, _write_whole calls it once it holds the target's folder open and has made
-// its temporary file there, right before it reads what the save keeps of the replaced file.
+// How many times in a row a write looks at the name again, when it holds no regular file any more
+// by the time the write reads what it keeps, before the write fails (replaced).
+constexpr unsigned save_rounds = 4;
+// For tests: when set, _write_whole calls it each time it holds the target's folder open and has
+// made its temporary file there, right before it reads what the save keeps of the replaced file.
 extern void (*__write_whole_hook)();
 
 }  // namespace bramo::file

@@ -2,16 +2,13 @@
 // save keeps of the replaced file and is renamed over it.
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -43,8 +40,21 @@ constexpr long longest_pause_ms = 16;
 // As many links as the system follows when it opens a path.
 constexpr int link_hops = 40;
 
+// A descriptor that its guard closes; moved, never copied, so that it is closed once.
 struct fd_guard {
     int fd = -1;
+    fd_guard() = default;
+    explicit fd_guard(int held) : fd(held) {}
+    fd_guard(fd_guard&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    fd_guard& operator=(fd_guard&& other) noexcept {
+        if (this != &other) {
+            if (fd >= 0) ::close(fd);
+            fd = std::exchange(other.fd, -1);
+        }
+        return *this;
+    }
+    fd_guard(const fd_guard&) = delete;
+    fd_guard& operator=(const fd_guard&) = delete;
     ~fd_guard() {
         if (fd >= 0) ::close(fd);
     }
@@ -102,11 +112,12 @@ int open_folder(int at, const std::string& folder) {
     return ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-// The temporary name of `base` without its slot digit.
-std::string tmp_stem(int dir, std::string_view base) {
+
+// The temporary name of `base` without its slot digit, in a folder whose names may be `limit`
+// bytes long.
+std::string tmp_stem(std::string_view base, long limit) {
     std::uint32_t h = 2166136261u;  // FNV-1a
     for (const char c : base) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    const long limit = ::fpathconf(dir, _PC_NAME_MAX);
     const std::size_t room = limit > static_cast<long>(tmp_tail) ? static_cast<std::size_t>(limit) - tmp_tail : 1;
     std::size_t keep = std::min(base.size(), room);
     while (keep > 1 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
@@ -154,40 +165,27 @@ void keep_owner(int fd, const struct stat& made, const struct stat& target) {
     if (made.st_gid != target.st_gid) ::fchown(fd, static_cast<uid_t>(-1), target.st_gid);
 }
 
-// Where the attributes of the replaced file are read: its name in the held folder, through that
-// folder's entry in /proc and not followed when it is a link, or a descriptor of the file itself.
-struct attr_source {
-    std::string path;
-    int fd = -1;
-    ssize_t list(char* names, std::size_t size) const {
-        return fd >= 0 ? ::flistxattr(fd, names, size) : ::llistxattr(path.c_str(), names, size);
-    }
-    ssize_t get(const char* name, char* value, std::size_t size) const {
-        return fd >= 0 ? ::fgetxattr(fd, name, value, size) : ::lgetxattr(path.c_str(), name, value, size);
-    }
-};
-
-// Copies the extended attributes of the replaced file, read from `from`, to the temporary file
-// `fd`, as far as the process may read and set them: a file system without them, or an attribute
-// the process may not read or set, or one whose value changes size while it is copied, leaves that
-// attribute out; one that is gone when it is read (ENODATA) was not there. File capabilities are
-// not copied: new content never inherits them, as a plain write drops them (an empty one too).
-// The ACL (system.posix_acl_access) decides who may read and write the file, so the new file gets
-// exactly the old one's: the copy, or none where the old file has none, although the new file
-// inherits the folder's default ACL when it has one. Any failure there is the write's: 0 or the
-// system error number. A listing that fails says nothing of the ACL, so it fails the write too,
-// with `unlisted` set; only a file system without attributes (ENOTSUP) has none to keep.
-// `touched` is set when an attribute was set on the temporary file, which may have changed its
-// mode (an ACL sets the group bits from its mask).
-int copy_attrs(const attr_source& from, int fd, bool& unlisted, bool& touched) {
+// Copies the extended attributes of the replaced file, read from its descriptor `from`, to the
+// temporary file `fd`, as far as the process may read and set them: a file system without them,
+// or an attribute the process may not read or set, or one whose value changes size while it is
+// copied, leaves that attribute out; one that is gone when it is read (ENODATA) was not there.
+// File capabilities are not copied: new content never inherits them, as a plain write drops them
+// (an empty one too). The ACL (system.posix_acl_access) decides who may read and write the file,
+// so the new file gets exactly the old one's: the copy, or none where the old file has none,
+// although the new file inherits the folder's default ACL when it has one. Any failure there is
+// the write's: 0 or the system error number. A listing that fails says nothing of the ACL, so it
+// fails the write too, with `unlisted` set; only a file system without attributes (ENOTSUP) has
+// none to keep. `touched` is set when an attribute was set on the temporary file, which may have
+// changed its mode (an ACL sets the group bits from its mask).
+int copy_attrs(int from, int fd, bool& unlisted, bool& touched) {
     static constexpr char acl_name[] = "system.posix_acl_access";
     std::string names(1024, '\0');
-    ssize_t len = from.list(names.data(), names.size());
+    ssize_t len = ::flistxattr(from, names.data(), names.size());
     if (len < 0 && errno == ERANGE) {
-        len = from.list(nullptr, 0);
+        len = ::flistxattr(from, nullptr, 0);
         if (len > 0) {
             names.resize(static_cast<std::size_t>(len));
-            len = from.list(names.data(), names.size());
+            len = ::flistxattr(from, names.data(), names.size());
         }
     }
     if (len < 0 && errno != ENOTSUP) {
@@ -202,12 +200,12 @@ int copy_attrs(const attr_source& from, int fd, bool& unlisted, bool& touched) {
         at += std::strlen(name) + 1;
         if (std::strcmp(name, "security.capability") == 0) continue;
         const bool is_acl = std::strcmp(name, acl_name) == 0;
-        ssize_t n = from.get(name, value.data(), value.size());
+        ssize_t n = ::fgetxattr(from, name, value.data(), value.size());
         if (n < 0 && errno == ERANGE) {
-            n = from.get(name, nullptr, 0);
+            n = ::fgetxattr(from, name, nullptr, 0);
             if (n > 0) {
                 value.resize(std::max(value.size(), static_cast<std::size_t>(n)));
-                n = from.get(name, value.data(), value.size());
+                n = ::fgetxattr(from, name, value.data(), value.size());
             }
         }
         // Removed since the listing: the file has it no more.
@@ -242,8 +240,9 @@ void pause_ms(long ms) {
 // tell from that user's live write, but that the folder would let it remove; another user's file
 // that is no live write and that this process may not remove; or an entry that is not a regular
 // file (a link, a folder, a pipe, a device), which no write makes and the clean-up leaves alone,
-// whoever it belongs to. No wait frees the last two.
-enum class slot_e { free, live, unchecked, foreign, not_file };
+// whoever it belongs to. No wait frees the last two. too_long: the name is too long for the
+// folder.
+enum class slot_e { free, live, unchecked, foreign, not_file, too_long };
 
 // What holds a name whose entry is `st` and whose lock cannot be tried: an entry that is not a
 // regular file; another user's file that the folder keeps from being removed, or that may be
@@ -262,6 +261,7 @@ slot_e clear_slot(int dir, const std::string& name, uid_t me) {
     struct stat held {}, now {};
     if (f.fd < 0) {
         if (errno == ENOENT) return slot_e::free;
+        if (errno == ENAMETOOLONG) return slot_e::too_long;
         if (::fstatat(dir, name.c_str(), &held, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT ? slot_e::free : slot_e::live;
         return unlockable(dir, held, me);
@@ -275,6 +275,25 @@ slot_e clear_slot(int dir, const std::string& name, uid_t me) {
     if (::unlinkat(dir, name.c_str(), 0) == 0) return slot_e::free;
     // This process holds its lock, so no write is under way in it.
     return held.st_uid != me ? slot_e::foreign : slot_e::live;
+}
+
+// The clean-up of the temporary names of `stem` in `dir`: removes the left-overs of interrupted
+// writes, and counts in `held` what holds each name afterwards. False, with nothing removed, when
+// the names are too long for the folder.
+bool clean_up(int dir, const std::string& stem, uid_t me, refusal_t& held) {
+    static constexpr char hex[] = "0123456789abcdef";
+    held = {};
+    for (unsigned s = 0; s < tmp_slots; ++s) {
+        switch (clear_slot(dir, stem + hex[s], me)) {
+            case slot_e::free: break;
+            case slot_e::live: ++held.live; break;
+            case slot_e::unchecked: ++held.unchecked; break;
+            case slot_e::foreign: ++held.foreign; break;
+            case slot_e::not_file: ++held.not_files; break;
+            case slot_e::too_long: return false;
+        }
+    }
+    return true;
 }
 
 // A file that is not a regular one (a device, a pipe) cannot be replaced: it is written in place.
@@ -293,75 +312,73 @@ io_e write_in_place(int dir, const std::string& base, std::string_view bytes, in
     return err == 0 ? io_e::ok : io_e::write_failed;
 }
 
-// Whether /proc/self/fd is the system's own process file system, checked once. A folder of that
-// name on another file system (an empty one in a sandbox, or one that a user could fill) could
-// lead the reads of its entries anywhere; the system's own cannot be put in its place without
-// privileges that this process does not use.
-bool proc_fds() {
-    static std::atomic<int> known{-1};
-    int real = known.load(std::memory_order_relaxed);
-    if (real < 0) {
-        struct statfs fs {};
-        real = ::statfs("/proc/self/fd", &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC ? 1 : 0;
-        known.store(real, std::memory_order_relaxed);
-    }
-    return real == 1;
-}
+// The ids that decide what the process may do: its effective user, and the flag that makes an
+// access check use the effective ids, as opening does. Where they are the real ones, the plain
+// check is the same and needs no newer system call.
+struct ids_t {
+    uid_t euid = 0;
+    int as_opened = 0;
+};
 
-// Opens the file `base` in the held folder `dir` for its attributes, checked to be the file `st`
-// that the writer looked at: not followed when it is a link, without waiting (a lease) and without
-// becoming the process's terminal; for reading, or for writing where the process may only write
-// it. 0 or the system error number; ENOENT when the name holds another file now.
-int open_replaced(int dir, const std::string& base, const struct stat& st, fd_guard& f) {
-    constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    f.fd = ::openat(dir, base.c_str(), O_RDONLY | flags);
-    if (f.fd < 0 && errno == EACCES) f.fd = ::openat(dir, base.c_str(), O_WRONLY | flags);
-    struct stat now {};
-    if (f.fd < 0 || ::fstat(f.fd, &now) != 0) return errno;
-    return now.st_dev == st.st_dev && now.st_ino == st.st_ino ? 0 : ENOENT;
+ids_t process_ids() {
+    uid_t ruid = 0, euid = 0, suid = 0;
+    gid_t rgid = 0, egid = 0, sgid = 0;
+    ::getresuid(&ruid, &euid, &suid);
+    ::getresgid(&rgid, &egid, &sgid);
+    return {euid, euid == ruid && egid == rgid ? 0 : AT_EACCESS};
 }
 
 // Where a write goes: the held folder that holds the target (the last one that links led to), the
 // target's name in it, and what that name held when the writer looked. The folder's path as the
-// links led to it serves the reports only.
+// links led to it serves the reports only; `followed` tells whether a link led there.
 struct place_t {
     fd_guard dir;
     std::string at;
     std::string base;
     struct stat st {};
     bool exists = false;
+    bool followed = false;
 };
 
-// Reaching the folder: opens the folder of `given`, then follows links, each from its own folder,
-// as a plain write would, rather than replace them by a file. In a sticky folder that everyone may
-// write (/tmp), a link is followed only when it is the process's own or the folder owner's, as the
-// system does for the links it follows itself where it protects them: another user could have put
-// it there to lead the write to a file of the process's user.
-io_e reach(const std::string& given, uid_t euid, place_t& to, int& err, refusal_t* why) {
-    std::string folder;
-    split(given, folder, to.base);
-    to.at = folder;
-    to.dir.fd = open_folder(AT_FDCWD, folder);
-    if (to.dir.fd < 0) {
-        err = errno;
-        return io_e::open_failed;
+// The temporary file: made and locked in the held folder `dir` under `name`, with `made` its
+// status when made. It is written through `f`, whose close is checked before the rename; `lock`
+// holds the lock from that close to the rename. Unless renamed over the target, it is removed
+// when it goes, while its lock is still held, so that another writer's clean-up cannot have put
+// a file of that writer's under the name meanwhile.
+struct temp_t {
+    int dir = -1;
+    fd_guard f;
+    fd_guard lock;
+    std::string name;
+    struct stat made {};
+    bool named = false;  // the name still holds this write's file
+    temp_t() = default;
+    temp_t(const temp_t&) = delete;
+    temp_t& operator=(const temp_t&) = delete;
+    ~temp_t() {
+        if (named) ::unlinkat(dir, name.c_str(), 0);
     }
+};
+
+// Looking at what the name `to.base` holds in the held folder: follows links, each from its own
+// folder, as a plain write would, rather than replace them by a file. In a sticky folder that
+// everyone may write (/tmp), a link is followed only when it is the process's own or the folder
+// owner's, as the system does for the links it follows itself where it protects them: another
+// user could have put it there to lead the write to a file of the process's user. `given` is the
+// name the write was given, which names a refused link that no other link led to.
+io_e look(place_t& to, const std::string& given, uid_t euid, int& err, refusal_t* why) {
+    to.exists = false;
     for (int hops = 0;; ++hops) {
         if (to.base.empty() || to.base == "." || to.base == "..") {
             err = EISDIR;
             return io_e::open_failed;
         }
         if (::fstatat(to.dir.fd, to.base.c_str(), &to.st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) {
-                err = errno;
-                return io_e::open_failed;
-            }
-            break;
+            if (errno == ENOENT) return io_e::ok;
+            err = errno;
+            return io_e::open_failed;
         }
-        if (!S_ISLNK(to.st.st_mode)) {
-            to.exists = true;
-            break;
-        }
+        if (!S_ISLNK(to.st.st_mode)) break;
         if (hops == link_hops) {
             err = ELOOP;
             return io_e::open_failed;
@@ -374,7 +391,7 @@ io_e reach(const std::string& given, uid_t euid, place_t& to, int& err, refusal_
             }
             if ((in.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && to.st.st_uid != in.st_uid) {
                 err = EACCES;
-                if (why != nullptr) why->link = hops == 0 ? given : join(to.at, to.base);
+                if (why != nullptr) why->link = to.followed ? join(to.at, to.base) : given;
                 return io_e::link_refused;
             }
         }
@@ -384,24 +401,54 @@ io_e reach(const std::string& given, uid_t euid, place_t& to, int& err, refusal_
             err = n < 0 ? errno : ENAMETOOLONG;
             return io_e::open_failed;
         }
+        std::string folder;
         split(std::string(link, static_cast<std::size_t>(n)), folder, to.base);
         fd_guard next{open_folder(to.dir.fd, folder)};
         if (next.fd < 0) {
             err = errno;
             return io_e::open_failed;
         }
-        std::swap(to.dir.fd, next.fd);
+        to.dir = std::move(next);
         to.at = join(to.at, folder);
+        to.followed = true;
     }
-    if (to.exists && S_ISDIR(to.st.st_mode)) {
+    to.exists = true;
+    if (S_ISDIR(to.st.st_mode)) {
         err = EISDIR;
         return io_e::open_failed;
     }
     return io_e::ok;
 }
 
-// Choosing a temporary name in the held folder `dir` and making the file `f` under it, locked;
-// `made` is its status.
+// Reaching the folder: opens the folder of `given`, then looks at the name in it.
+io_e reach(const std::string& given, uid_t euid, place_t& to, int& err, refusal_t* why) {
+    std::string folder;
+    split(given, folder, to.base);
+    to.at = folder;
+    to.dir = fd_guard(open_folder(AT_FDCWD, folder));
+    if (to.dir.fd < 0) {
+        err = errno;
+        return io_e::open_failed;
+    }
+    return look(to, given, euid, err, why);
+}
+
+// Whether the save may replace the file that the name holds: a file the process may not write is
+// refused, as opening it would be, although the folder would let it be replaced; where the folder
+// would refuse the rename (owner_only), nothing is made, and the report says why.
+io_e may_replace(const place_t& to, const ids_t& ids, int& err) {
+    if (::faccessat(to.dir.fd, to.base.c_str(), W_OK, ids.as_opened) != 0) {
+        err = errno;
+        return io_e::open_failed;
+    }
+    if (owner_only(to.dir.fd, to.st, ids.euid)) {
+        err = EPERM;
+        return io_e::owner_only;
+    }
+    return io_e::ok;
+}
+
+// Choosing a temporary name in the held folder and making the file under it, locked.
 // Left-overs of writes of this file that were interrupted go first; a live write's file stays.
 // Then the first free slot. A slot is taken while another process writes the same file, and a
 // file just made can be lost to that process's clean-up before it is locked: then the next slot
@@ -409,19 +456,19 @@ io_e reach(const std::string& given, uid_t euid, place_t& to, int& err, refusal_
 // from the clean-up, which also takes the left-overs of writes that ended meanwhile. Names held
 // for good, by another user's files that this process may not remove or by entries that are not
 // regular files, are not waited for: when they are all 16, the write fails at once.
-io_e make_temporary(int dir, const std::string& base, bool exists, uid_t euid, fd_guard& f, std::string& tmp,
-                    struct stat& made, int& err, refusal_t* why) {
-    const std::string stem = tmp_stem(dir, base);
+io_e make_temporary(const place_t& to, uid_t euid, temp_t& tmp, int& err, refusal_t* why) {
     static constexpr char hex[] = "0123456789abcdef";
+    const int dir = to.dir.fd;
+    tmp.dir = dir;
+    // The whole name first: the folder's name limit is asked only when that is too long there.
+    std::string stem = tmp_stem(to.base, LONG_MAX);
     for (long waited = 0, pause = first_pause_ms;; waited += pause, pause = std::min(2 * pause, longest_pause_ms)) {
         refusal_t held;
-        for (unsigned s = 0; s < tmp_slots; ++s) {
-            switch (clear_slot(dir, stem + hex[s], euid)) {
-                case slot_e::free: break;
-                case slot_e::live: ++held.live; break;
-                case slot_e::unchecked: ++held.unchecked; break;
-                case slot_e::foreign: ++held.foreign; break;
-                case slot_e::not_file: ++held.not_files; break;
+        if (!clean_up(dir, stem, euid, held)) {
+            stem = tmp_stem(to.base, ::fpathconf(dir, _PC_NAME_MAX));
+            if (!clean_up(dir, stem, euid, held)) {
+                err = ENAMETOOLONG;
+                return io_e::open_failed;
             }
         }
         if (held.foreign + held.not_files == tmp_slots) {
@@ -429,18 +476,22 @@ io_e make_temporary(int dir, const std::string& base, bool exists, uid_t euid, f
             if (held.not_files == 0) return io_e::slots_foreign;
             return held.foreign == 0 ? io_e::slots_not_files : io_e::slots_mixed;
         }
-        for (unsigned attempt = 0; f.fd < 0 && attempt < 2 * tmp_slots; ++attempt) {
-            tmp = stem + hex[attempt % tmp_slots];
+        for (unsigned attempt = 0; attempt < 2 * tmp_slots; ++attempt) {
+            tmp.name = stem + hex[attempt % tmp_slots];
             // A new file gets the mode a plain create gives; a replaced one keeps its own, set later.
-            f.fd = ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
-            if (f.fd < 0) {
+            tmp.f = fd_guard(::openat(dir, tmp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                      to.exists ? 0600 : 0666));
+            if (tmp.f.fd < 0) {
                 if (errno == EEXIST) continue;
                 err = errno;
                 return io_e::open_failed;
             }
-            if (!hold(f.fd, made)) f.close();
+            if (hold(tmp.f.fd, tmp.made)) {
+                tmp.named = true;
+                return io_e::ok;
+            }
+            tmp.f.close();
         }
-        if (f.fd >= 0) return io_e::ok;
         if (waited + pause > slot_wait_ms) {
             err = EBUSY;
             if (why != nullptr) *why = held;
@@ -450,72 +501,103 @@ io_e make_temporary(int dir, const std::string& base, bool exists, uid_t euid, f
     }
 }
 
-// Copying what the save keeps: the attributes, mode and owner of the file `st` that the name
-// `base` in the held folder `dir` holds go to the temporary file `fd` (made as `made`), in that
-// order and before the content, so that a kill leaves a left-over the target's owner may remove.
-// Only the file's owner (or CAP_FOWNER) may set its ACL and mode, so they go while this process
-// still owns it; the attributes first, while the file is the owner's to write. 0 or the system
-// error number, with `failed` set to attrs_unlisted when the attributes could not be listed.
-// They are read through the held folder, never through its path again, where a user who may
-// rename a folder above could have put another folder meanwhile. Where /proc is the system's, the
-// folder's entry there names the file at no extra cost: it is looked up in the held folder, where
-// only a user who may write that folder could put another file under the name, and that user may
-// put any file there before a save anyway. Elsewhere, or where that entry fails, a descriptor of
-// the file itself is read, checked to be the file that the writer looked at.
-int keep_attributes(int dir, const std::string& base, const struct stat& st, int fd, const struct stat& made,
-                    io_e& failed) {
-    bool unlisted = true, touched = false;
-    int err = 0;
-    if (proc_fds()) {
-        unlisted = false;
-        err = copy_attrs({"/proc/self/fd/" + std::to_string(dir) + "/" + base}, fd, unlisted, touched);
+// Opens what the name holds now in the held folder, to read what the save keeps: not followed
+// when it is a link, without waiting (a lease, a pipe's other end) and without becoming the
+// process's terminal; for reading, or for writing where the process may only write it. `now` is
+// its status. replaced when the name holds no regular file now (it is gone, or a link or anything
+// else stands there); attrs_unlisted, with the error, when it still holds the file looked at
+// and that file cannot be opened.
+io_e open_replaced(const place_t& to, fd_guard& f, struct stat& now, int& err) {
+    constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const char* name = to.base.c_str();
+    f = fd_guard(::openat(to.dir.fd, name, O_RDONLY | flags));
+    if (f.fd < 0 && errno == EACCES) f = fd_guard(::openat(to.dir.fd, name, O_WRONLY | flags));
+    if (f.fd >= 0) {
+        if (::fstat(f.fd, &now) != 0) {
+            err = errno;
+            return io_e::attrs_unlisted;
+        }
+        return S_ISREG(now.st_mode) ? io_e::ok : io_e::replaced;
     }
-    fd_guard own;
-    if (unlisted) {
-        unlisted = false;
-        err = open_replaced(dir, base, st, own);
-        if (err != 0)
-            unlisted = true;
-        else
-            err = copy_attrs({{}, own.fd}, fd, unlisted, touched);
-    }
-    if (unlisted) failed = io_e::attrs_unlisted;
-    if (err != 0) return err;
-    // An ACL gives the group bits its mask, which need not be those of the file the writer looked
-    // at: whatever the attributes did, the new file ends no wider than that file.
-    struct stat now = made;
-    if (touched && ::fstat(fd, &now) != 0) return errno;
-    if ((now.st_mode & 07777) != (st.st_mode & 0777) && ::fchmod(fd, st.st_mode & 0777) != 0) return errno;
-    keep_owner(fd, made, st);
-    return 0;
+    err = errno;
+    const bool same = ::fstatat(to.dir.fd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == to.st.st_dev &&
+                      now.st_ino == to.st.st_ino;
+    return same ? io_e::attrs_unlisted : io_e::replaced;
 }
 
-// Replacing: writes `bytes` to the temporary file `f` (which keeps the set-id bits of `mode`),
-// syncs and closes it, and renames it over `base` in the held folder `dir`. An error `err` of an
-// earlier step, or of any here, removes the temporary file instead, while its lock is held, and
-// gives `failed`.
-io_e replace(int dir, const std::string& tmp, const std::string& base, fd_guard& f, std::string_view bytes,
-             mode_t mode, int& err, io_e failed) {
+// Copying what the save keeps: the attributes, mode and owner of the file that the name holds in
+// the held folder go to the temporary file, in that order and before the content, so that a kill
+// leaves a left-over the target's owner may remove. Only the file's owner (or CAP_FOWNER) may set
+// its ACL and mode, so they go while this process still owns it; the attributes first, while the
+// file is the owner's to write. They are all read from one descriptor of that file, opened from
+// the held folder, never through its path again, where a user who may rename a folder above could
+// have put another folder meanwhile. Where another file stands under the name by then (another
+// save, or a program, replaced it), the save keeps that one, as a save begun then would, checked
+// as the first was; where the name holds no regular file any more, the save ends replaced, and
+// the caller looks again.
+io_e keep_attributes(place_t& to, const ids_t& ids, const temp_t& tmp, int& err) {
+    fd_guard own;
+    struct stat now {};
+    io_e r = open_replaced(to, own, now, err);
+    if (r != io_e::ok) return r;
+    if (now.st_dev != to.st.st_dev || now.st_ino != to.st.st_ino) {
+        to.st = now;
+        r = may_replace(to, ids, err);
+        if (r != io_e::ok) return r;
+    }
+    bool unlisted = false, touched = false;
+    err = copy_attrs(own.fd, tmp.f.fd, unlisted, touched);
+    if (err != 0) return unlisted ? io_e::attrs_unlisted : io_e::write_failed;
+    // An ACL gives the group bits its mask, which need not be those of the file the writer looked
+    // at: whatever the attributes did, the new file ends no wider than that file.
+    struct stat made = tmp.made;
+    if ((touched && ::fstat(tmp.f.fd, &made) != 0) ||
+        ((made.st_mode & 07777) != (to.st.st_mode & 0777) && ::fchmod(tmp.f.fd, to.st.st_mode & 0777) != 0)) {
+        err = errno;
+        return io_e::write_failed;
+    }
+    keep_owner(tmp.f.fd, tmp.made, to.st);
+    return io_e::ok;
+}
+
+// Replacing: writes `bytes` to the temporary file (which keeps the set-id bits of the replaced
+// file), syncs and closes it, and renames it over the target.
+io_e replace(const place_t& to, temp_t& tmp, std::string_view bytes, int& err) {
     // The lock belongs to the open file, so a second descriptor keeps it past the checked close
     // until the rename is done.
-    fd_guard lock{::fcntl(f.fd, F_DUPFD_CLOEXEC, 0)};
-    if (lock.fd < 0 && err == 0) err = errno;
-    if (err == 0) err = put_all(f.fd, bytes);
+    tmp.lock = fd_guard(::fcntl(tmp.f.fd, F_DUPFD_CLOEXEC, 0));
+    if (tmp.lock.fd < 0) {
+        err = errno;
+        return io_e::write_failed;
+    }
+    err = put_all(tmp.f.fd, bytes);
     // The set-id bits last: a change of owner strips them, and so does a write by a process
     // without CAP_FSETID. A process that gave the file away without CAP_FOWNER may not set them.
-    if (err == 0 && (mode & 07000) != 0 && ::fchmod(f.fd, mode & 07777) != 0 && errno != EPERM) err = errno;
-    if (err == 0 && ::fsync(f.fd) != 0) err = errno;
-    if (f.close() != 0 && err == 0) err = errno;
-    if (err == 0 && ::renameat(dir, tmp.c_str(), dir, base.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::unlinkat(dir, tmp.c_str(), 0);
-        return failed;
-    }
-    lock.close();
+    const mode_t mode = to.exists ? to.st.st_mode : 0;
+    if (err == 0 && (mode & 07000) != 0 && ::fchmod(tmp.f.fd, mode & 07777) != 0 && errno != EPERM) err = errno;
+    if (err == 0 && ::fsync(tmp.f.fd) != 0) err = errno;
+    if (tmp.f.close() != 0 && err == 0) err = errno;
+    if (err == 0 && ::renameat(tmp.dir, tmp.name.c_str(), to.dir.fd, to.base.c_str()) != 0) err = errno;
+    if (err != 0) return io_e::write_failed;
+    tmp.named = false;
+    tmp.lock.close();
     // Makes the new name itself last through a power loss; a folder that cannot be synced still
     // holds the whole new file or the whole old one.
-    ::fsync(dir);
+    ::fsync(to.dir.fd);
     return io_e::ok;
+}
+
+// One save from the writer's look at the name. It ends replaced, leaving nothing made behind,
+// when the name holds no regular file any more by the time the save reads what it keeps.
+io_e save(place_t& to, const ids_t& ids, std::string_view bytes, int& err, refusal_t* why) {
+    if (to.exists && !S_ISREG(to.st.st_mode)) return write_in_place(to.dir.fd, to.base, bytes, err);
+    io_e r = to.exists ? may_replace(to, ids, err) : io_e::ok;
+    temp_t tmp;
+    if (r == io_e::ok) r = make_temporary(to, ids.euid, tmp, err, why);
+    if (r == io_e::ok && __write_whole_hook != nullptr) __write_whole_hook();
+    if (r == io_e::ok && to.exists) r = keep_attributes(to, ids, tmp, err);
+    if (r == io_e::ok) r = replace(to, tmp, bytes, err);
+    return r;
 }
 
 }  // namespace
@@ -530,36 +612,23 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err, re
     }
     // Every step works on the target's name inside the folder held open here, so the length of the
     // folder's path never limits the temporary file's, and a folder renamed meanwhile changes
-    // nothing of what the write reads or replaces.
-    const uid_t euid = ::geteuid();
+    // nothing of what the write reads or replaces. A save acts as if it happened at one moment:
+    // where the name holds something else by the time it reads what it keeps, it looks again, from
+    // the same folder, as a save begun then would.
+    const ids_t ids = process_ids();
     place_t to;
-    io_e r = reach(given, euid, to, err, why);
-    if (r != io_e::ok) return r;
-    const int dir = to.dir.fd;
-    if (to.exists && !S_ISREG(to.st.st_mode)) return write_in_place(dir, to.base, bytes, err);
-    // A file the process may not write is refused, as opening it would be, although the folder
-    // would let it be replaced. Opening checks the effective ids; where they are the real ones,
-    // the plain check is the same and needs no newer system call.
-    const int as_opened = euid == ::getuid() && ::getegid() == ::getgid() ? 0 : AT_EACCESS;
-    if (to.exists && ::faccessat(dir, to.base.c_str(), W_OK, as_opened) != 0) {
-        err = errno;
-        return io_e::open_failed;
+    io_e r = reach(given, ids.euid, to, err, why);
+    for (unsigned round = 1; r == io_e::ok; ++round) {
+        err = 0;
+        r = save(to, ids, bytes, err, why);
+        if (r != io_e::replaced) return r;
+        if (round == save_rounds) {
+            err = EAGAIN;
+            return r;
+        }
+        r = look(to, given, ids.euid, err, why);
     }
-    // The folder would refuse the rename: nothing is made, and the report says why.
-    if (to.exists && owner_only(dir, to.st, euid)) {
-        err = EPERM;
-        return io_e::owner_only;
-    }
-
-    fd_guard f;
-    std::string tmp;
-    struct stat made {};
-    r = make_temporary(dir, to.base, to.exists, euid, f, tmp, made, err, why);
-    if (r != io_e::ok) return r;
-    if (__write_whole_hook != nullptr) __write_whole_hook();
-    io_e failed = io_e::write_failed;
-    if (to.exists) err = keep_attributes(dir, to.base, to.st, f.fd, made, failed);
-    return replace(dir, tmp, to.base, f, bytes, to.exists ? to.st.st_mode : 0, err, failed);
+    return r;
 }
 
 }  // namespace bramo::file

@@ -39,18 +39,15 @@ using namespace bramo;
 using test::StorageDir;
 namespace io_faults = test::io_faults;
 
-// The reads of an attribute's value, which this test program defines in place of the system's
-// own so that a test can act between the writer's listing of a file's attributes and its reading
-// of them: `before_value_read` runs once, before the first read after it is set.
+// The reads of an attribute's value through a descriptor, which this test program defines in place
+// of the system's own so that a test can act between the writer's listing of a file's attributes
+// and its reading of them: `before_value_read` runs once, before the first read after it is set.
 namespace {
 std::function<void()> before_value_read;
-using lgetxattr_t = ssize_t (*)(const char*, const char*, void*, size_t);
 using fgetxattr_t = ssize_t (*)(int, const char*, void*, size_t);
-lgetxattr_t real_lgetxattr = nullptr;
 fgetxattr_t real_fgetxattr = nullptr;
 // Looked up before main, as io_faults does, so that no child forked meanwhile inherits a lock.
 __attribute__((constructor(101))) void look_up_the_attribute_reads() {
-    real_lgetxattr = reinterpret_cast<lgetxattr_t>(dlsym(RTLD_NEXT, "lgetxattr"));
     real_fgetxattr = reinterpret_cast<fgetxattr_t>(dlsym(RTLD_NEXT, "fgetxattr"));
 }
 void value_read() {
@@ -60,11 +57,6 @@ void value_read() {
     run();
 }
 }  // namespace
-
-extern "C" ssize_t lgetxattr(const char* path, const char* name, void* value, size_t size) {
-    value_read();
-    return real_lgetxattr(path, name, value, size);
-}
 
 extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) {
     value_read();
@@ -193,18 +185,34 @@ bool hide_proc() {
 }
 
 // Runs `run` at the writer's own seam (once it holds the target's folder, before it reads what the
-// save keeps) for the scope's life.
+// save keeps) for the scope's life: at the first try of a save only, unless not `once`.
 struct at_seam {
     static inline std::function<void()> run;
-    explicit at_seam(std::function<void()> f) {
+    static inline bool again = false;
+    explicit at_seam(std::function<void()> f, bool once = true) {
         run = std::move(f);
-        file::__write_whole_hook = [] { run(); };
+        again = !once;
+        file::__write_whole_hook = [] {
+            run();
+            if (!again) file::__write_whole_hook = nullptr;
+        };
     }
     ~at_seam() {
         file::__write_whole_hook = nullptr;
         run = nullptr;
     }
 };
+
+// A file's permission bits, or 07777 when it cannot be read.
+mode_t mode_of(const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+}
+
+// An ACL as attr() gives it: none for an empty text.
+std::optional<std::string> acl_of(const std::string& acl) {
+    return acl.empty() ? std::nullopt : std::optional<std::string>(acl);
+}
 
 TEST_F(WholeWrite, KilledWhileSavingLeavesTheOldOrTheNewContent) {
     logged([] { file::file("save.dat", save_content(0)); });
@@ -814,46 +822,31 @@ TEST_F(WholeWrite, WithoutProcAFilesAclIsKept) {
 TEST_F(WholeWrite, AFolderSwappedDuringTheSaveLendsTheFileNothing) {
     // A user who owns atk/ exchanges the player's folder p/ with a decoy/ of its own while the
     // player's game saves p/save.txt; the save holds p/ open by then, and lands there. Then the
-    // file's own ACL gets a wider mask during the save, and another file is put under its name.
-    // Whatever it read, the saved file ends no wider than the file that the save looked at.
+    // file's own ACL gets a wider mask during the save: whatever it read, the saved file ends no
+    // wider than the file that the save looked at.
     const std::string rw_1202 = user_rw_acl(1202, 6, 6, 6);
-    const std::string shut_1202 = user_rw_acl(1202, 6, 0, 0);
     const std::string rw_1203 = user_rw_acl(1203, 0, 6, 0);
     const std::string shut_1203 = user_rw_acl(1203, 0, 0, 0);
     const std::string player = "atk/p/save.txt", decoy = "atk/decoy/save.txt";
-    enum class meanwhile { exchange, widen, plant };
     struct Case {
         const char* what;
-        meanwhile change;           // what happens at the seam
-        mode_t mode;                // the player's file, and its ACL (empty: none)
+        bool exchange;     // else the ACL is widened
+        mode_t mode;       // the player's file, and its ACL (empty: none)
         std::string acl;
-        mode_t decoy_mode;          // the decoy's file
+        mode_t decoy_mode;  // the decoy's file
         std::string decoy_acl;
-        mode_t want_mode;           // the saved file
+        mode_t want_mode;  // the saved file
         std::string want_acl;
-        bool refused_without_proc;  // where the file is read through a descriptor of its own
     };
     const Case cases[] = {
-        {"the decoy's ACL would open the file to user 1202 and to all", meanwhile::exchange, 0600, "", 0666, rw_1202,
-         0600, "", false},
-        {"the decoy without an ACL would drop the file's, and open it to the group", meanwhile::exchange, 0660,
-         rw_1203, 0660, "", 0660, rw_1203, false},
-        {"the file's own ACL gets a wider mask", meanwhile::widen, 0600, shut_1203, 0600, "", 0600, shut_1203, false},
-        {"the decoy's file is put under the file's name", meanwhile::plant, 0600, "", 0666, rw_1202, 0600, shut_1202,
-         true},
+        {"the decoy's ACL would open the file to user 1202 and to all", true, 0600, "", 0666, rw_1202, 0600, ""},
+        {"the decoy without an ACL would drop the file's, and open it to the group", true, 0660, rw_1203, 0660, "",
+         0660, rw_1203},
+        {"the file's own ACL gets a wider mask", false, 0600, shut_1203, 0600, "", 0600, shut_1203},
     };
-    const auto mode = [](const std::string& name) {
-        struct stat st {};
-        return ::stat(name.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
-    };
-    const auto acl_of = [](const std::string& acl) {
-        return acl.empty() ? std::nullopt : std::optional<std::string>(acl);
-    };
-    // Where /proc is hidden before the first save, or after it, when the writer has seen it.
-    enum class proc_e { shown, hidden, hidden_later };
-    for (const proc_e proc : {proc_e::shown, proc_e::hidden, proc_e::hidden_later}) {
-        SCOPED_TRACE(proc == proc_e::shown ? "with /proc" : proc == proc_e::hidden ? "/proc hidden" : "/proc hidden later");
-        if (proc != proc_e::shown && geteuid() != 0) continue;
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "/proc hidden" : "with /proc");
+        if (hidden && geteuid() != 0) continue;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             std::error_code ec;
@@ -864,34 +857,23 @@ TEST_F(WholeWrite, AFolderSwappedDuringTheSaveLendsTheFileNothing) {
                 ASSERT_EQ(::chmod(name.c_str(), m), 0);
                 if (!acl.empty() && ::setxattr(name.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
                     GTEST_SKIP() << "this file system keeps no ACLs: " << std::strerror(errno);
-                ASSERT_EQ(mode(name), m);
+                ASSERT_EQ(mode_of(name), m);
             }
-            const bool refused = proc != proc_e::shown && c.refused_without_proc;
-            const std::string want =
-                refused ? "ERR Could not write file '" + player +
-                              "': its attributes could not be listed (No such file or directory), so the save "
-                              "cannot tell whether it has an ACL to keep.\n"
-                        : "  . Successfully wrote '" + player + "'.\n";
             std::fflush(stdout);
             const pid_t pid = fork();
             ASSERT_GE(pid, 0);
             if (pid == 0) {
-                if (proc == proc_e::hidden_later &&
-                    logged([&] { file::file(player, "player's"); }) != "  . Successfully wrote '" + player + "'.\n")
-                    _exit(2);
-                if (proc != proc_e::shown && !hide_proc()) _exit(77);
+                if (hidden && !hide_proc()) _exit(77);
                 int done = -1;
                 const at_seam seam([&] {
-                    if (c.change == meanwhile::exchange)
+                    if (c.exchange)
                         done = ::renameat2(AT_FDCWD, "atk/p", AT_FDCWD, "atk/decoy", RENAME_EXCHANGE);
-                    else if (c.change == meanwhile::widen)
-                        done = ::setxattr(player.c_str(), "system.posix_acl_access", rw_1203.data(), rw_1203.size(), 0);
                     else
-                        done = ::rename(decoy.c_str(), player.c_str());
+                        done = ::setxattr(player.c_str(), "system.posix_acl_access", rw_1203.data(), rw_1203.size(), 0);
                 });
                 const std::string got = logged([&] { file::file(player, "new"); });
                 if (done != 0) _exit(78);
-                if (got != want) {
+                if (got != "  . Successfully wrote '" + player + "'.\n") {
                     std::fprintf(stderr, "logged: %s", got.c_str());
                     _exit(1);
                 }
@@ -900,29 +882,166 @@ TEST_F(WholeWrite, AFolderSwappedDuringTheSaveLendsTheFileNothing) {
             const int status = wait_status(pid);
             if (status == 77) GTEST_SKIP() << "no mount namespace with /proc hidden could be made";
             if (status == 78) GTEST_SKIP() << "this file system cannot exchange folders";
-            ASSERT_EQ(status, 0) << "1: another log line, 2: the first save failed";
+            ASSERT_EQ(status, 0) << "another log line";
             // The player's folder is where the exchange put it; the decoy's file, where it is
             // still, is as it was.
-            const std::string saved = c.change == meanwhile::exchange ? decoy : player;
-            const std::string left = c.change == meanwhile::exchange ? player : c.change == meanwhile::widen ? decoy : "";
-            if (refused) {
-                EXPECT_EQ(test::read_file(player), "decoy's");
-                EXPECT_EQ(mode(player), c.decoy_mode);
-                EXPECT_EQ(attr(player, "system.posix_acl_access"), acl_of(c.decoy_acl));
-            } else {
-                EXPECT_EQ(test::read_file(saved), "new");
-                EXPECT_EQ(mode(saved), c.want_mode);
-                EXPECT_EQ(attr(saved, "system.posix_acl_access"), acl_of(c.want_acl));
-            }
-            if (!left.empty()) {
-                EXPECT_EQ(test::read_file(left), "decoy's");
-                EXPECT_EQ(mode(left), c.decoy_mode);
-                EXPECT_EQ(attr(left, "system.posix_acl_access"), acl_of(c.decoy_acl));
-            }
+            const std::string saved = c.exchange ? decoy : player;
+            const std::string left = c.exchange ? player : decoy;
+            EXPECT_EQ(test::read_file(saved), "new");
+            EXPECT_EQ(mode_of(saved), c.want_mode);
+            EXPECT_EQ(attr(saved, "system.posix_acl_access"), acl_of(c.want_acl));
+            EXPECT_EQ(test::read_file(left), "decoy's");
+            EXPECT_EQ(mode_of(left), c.decoy_mode);
+            EXPECT_EQ(attr(left, "system.posix_acl_access"), acl_of(c.decoy_acl));
             EXPECT_EQ(leftovers("atk/p"), std::vector<std::string>{});
             EXPECT_EQ(leftovers("atk/decoy"), std::vector<std::string>{});
         }
     }
+}
+
+TEST_F(WholeWrite, AFileReplacedDuringTheSaveEndsAsASaveBegunAfterwards) {
+    // Between the save's look at p/save.txt (mode 0600, an ACL for user 1203) and its reading of
+    // what it keeps, something else is put under the name. The save ends as one begun after that
+    // change: it keeps everything of another file put there (and is refused where the player may
+    // not write that file), writes a new file where nothing is left, follows a link, and writes a
+    // pipe in place. No temporary file of any try is left behind.
+    const std::string shut_1203 = user_rw_acl(1203, 0, 0, 0);
+    const std::string rw_1202 = user_rw_acl(1202, 4, 6, 4);
+    const std::string name = "p/save.txt";
+    const bool root = geteuid() == 0;
+    constexpr uid_t other = 1234;
+    enum class put_e { file, unwritable, nothing, link, pipe_read, pipe_unread };
+    struct Case {
+        const char* what;
+        put_e change;
+        std::string log;       // empty: written
+        std::string saved;     // the file that gets "new", with its mode and ACL
+        mode_t mode;
+        std::string acl;
+        bool others;           // the saved file is the other user's, where the test may give it away
+    };
+    const std::string fifo_error = "ERR Could not create file '" + name + "': No such device or address.\n";
+    const std::string denied = "ERR Could not create file '" + name + "': Permission denied.\n";
+    const Case cases[] = {
+        {"another file with its own ACL is renamed over it", put_e::file, "", name, 0664, rw_1202, true},
+        // The player ("nobody") saves its own file; user 1234's file put there is not the player's to write.
+        {"a file the player may not write is renamed over it", put_e::unwritable, denied, "", 0, "", false},
+        {"it is removed", put_e::nothing, "", name, 0644, "", false},
+        {"a link to another file is put in its place", put_e::link, "", "q/target.txt", 0664, rw_1202, true},
+        {"a pipe with a reader is put in its place", put_e::pipe_read, "", "", 0, "", false},
+        {"a pipe without a reader is put in its place", put_e::pipe_unread, fifo_error, "", 0, "", false},
+    };
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "/proc hidden" : "with /proc");
+        if (hidden && !root) continue;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const bool player = c.change == put_e::unwritable;
+            if (player && !root) continue;
+            std::error_code ec;
+            fs::remove_all("p", ec);
+            fs::remove_all("q", ec);
+            put(name, "old");
+            ASSERT_EQ(::chmod(name.c_str(), 0600), 0);
+            if (::setxattr(name.c_str(), "system.posix_acl_access", shut_1203.data(), shut_1203.size(), 0) != 0)
+                GTEST_SKIP() << "this file system keeps no ACLs: " << std::strerror(errno);
+            // What is put there: another file of user 1234 with its own mode and ACL, under a
+            // name of its own first.
+            const std::string other_file = c.change == put_e::link ? "q/target.txt" : "q/other.txt";
+            put(other_file, "other's");
+            for (const char* folder : {"p", "q"}) ASSERT_EQ(::chmod(folder, 0777), 0);
+            ASSERT_EQ(::chmod(other_file.c_str(), 0664), 0);
+            ASSERT_EQ(::setxattr(other_file.c_str(), "system.posix_acl_access", rw_1202.data(), rw_1202.size(), 0), 0);
+            if (root) {
+                ASSERT_EQ(::chown(other_file.c_str(), other, other), 0);
+                ASSERT_EQ(::chown(name.c_str(), player ? 65534 : 0, player ? 65534 : 0), 0);
+            }
+            std::fflush(stdout);
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                if (hidden && !hide_proc()) _exit(77);
+                if (player && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(4);
+                ::umask(022);
+                int done = -1, reader = -1;
+                const at_seam seam([&] {
+                    switch (c.change) {
+                        case put_e::file:
+                        case put_e::unwritable: done = ::rename(other_file.c_str(), name.c_str()); break;
+                        case put_e::nothing: done = ::unlink(name.c_str()); break;
+                        case put_e::link:
+                            done = ::symlink("../q/target.txt", "p/link") == 0 ? ::rename("p/link", name.c_str()) : -1;
+                            break;
+                        case put_e::pipe_read:
+                        case put_e::pipe_unread:
+                            done = ::mkfifo("p/fifo", 0600) == 0 ? ::rename("p/fifo", name.c_str()) : -1;
+                            if (c.change == put_e::pipe_read) reader = ::open(name.c_str(), O_RDONLY | O_NONBLOCK);
+                            break;
+                    }
+                });
+                const std::string got = logged([&] { file::file(name, "new"); });
+                if (done != 0 || (c.change == put_e::pipe_read && reader < 0)) _exit(2);
+                const std::string want = c.log.empty() ? "  . Successfully wrote '" + name + "'.\n" : c.log;
+                if (got != want) {
+                    std::fprintf(stderr, "logged: %s", got.c_str());
+                    _exit(1);
+                }
+                if (reader >= 0) {
+                    char piped[16] = {};
+                    if (::read(reader, piped, sizeof piped) != 3 || std::string(piped) != "new") _exit(3);
+                }
+                _exit(0);
+            }
+            const int status = wait_status(pid);
+            if (status == 77) GTEST_SKIP() << "no mount namespace with /proc hidden could be made";
+            ASSERT_EQ(status, 0) << "1: another log line, 2: the change could not be made, 3: the pipe got no save, "
+                                    "4: the player's ids could not be taken";
+            if (player) {
+                EXPECT_EQ(test::read_file(name), "other's");
+            }
+            struct stat st {};
+            ASSERT_EQ(::lstat(name.c_str(), &st), 0);
+            const bool piped = c.change == put_e::pipe_read || c.change == put_e::pipe_unread;
+            EXPECT_EQ(S_ISLNK(st.st_mode), c.change == put_e::link);
+            EXPECT_EQ(S_ISFIFO(st.st_mode), piped);
+            if (!c.saved.empty()) {
+                EXPECT_EQ(test::read_file(c.saved), "new");
+                EXPECT_EQ(mode_of(c.saved), c.mode);
+                EXPECT_EQ(attr(c.saved, "system.posix_acl_access"), acl_of(c.acl));
+                ASSERT_EQ(::stat(c.saved.c_str(), &st), 0);
+                EXPECT_EQ(st.st_uid, c.others && root ? other : geteuid());
+            }
+            EXPECT_EQ(leftovers("p"), std::vector<std::string>{});
+            EXPECT_EQ(leftovers("q"), std::vector<std::string>{});
+        }
+    }
+}
+
+TEST_F(WholeWrite, ANameThatKeepsChangingDuringTheSaveIsRefusedSayingSo) {
+    // Each time the save has made its temporary file, the file it is about to replace becomes a
+    // link to a new file: it follows each link, as a save begun then would, and after save_rounds
+    // tries it stops, saying why. The first file and every link stay as they were put there.
+    fs::create_directory("r");
+    put("r/t0.txt", "old");
+    ASSERT_EQ(::symlink("t0.txt", "r/save.txt"), 0);
+    unsigned tries = 0;
+    const at_seam seam(
+        [&] {
+            ++tries;
+            const std::string next = "r/t" + std::to_string(tries) + ".txt";
+            put(next, "old " + std::to_string(tries));
+            const std::string current = "r/t" + std::to_string(tries - 1) + ".txt";
+            if (::symlink(fs::path(next).filename().c_str(), "r/link") != 0 || ::rename("r/link", current.c_str()) != 0)
+                ADD_FAILURE() << "the link could not be put in place";
+        },
+        false);
+    EXPECT_EQ(logged([] { file::file("r/save.txt", "new"); }),
+              "ERR Could not write file 'r/save.txt': it was removed, or something that is not a regular file was put "
+              "in its place, while it was being saved, " + std::to_string(file::save_rounds) + " times in a row.\n");
+    EXPECT_EQ(tries, file::save_rounds);
+    for (unsigned k = 0; k < tries; ++k) EXPECT_TRUE(fs::is_symlink("r/t" + std::to_string(k) + ".txt")) << k;
+    EXPECT_EQ(test::read_file("r/save.txt"), "old " + std::to_string(tries));
+    EXPECT_EQ(leftovers("r"), std::vector<std::string>{});
 }
 
 TEST_F(WholeWrite, AnAttributeRemovedWhileTheSaveReadsThemWasNotThere) {
