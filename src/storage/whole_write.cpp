@@ -66,6 +66,9 @@ struct fd_guard {
     }
 };
 
+// Whether two statuses are of one file.
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 // Writes all of `bytes`; 0 or the system error number.
 int put_all(int fd, std::string_view bytes) {
     const char* p = bytes.data();
@@ -269,9 +272,7 @@ slot_e clear_slot(int dir, const std::string& name, uid_t me) {
     if (::fstat(f.fd, &held) != 0) return slot_e::live;
     if (!S_ISREG(held.st_mode)) return slot_e::not_file;
     if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) return slot_e::live;
-    if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != held.st_dev ||
-        now.st_ino != held.st_ino)
-        return slot_e::live;
+    if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(now, held)) return slot_e::live;
     if (::unlinkat(dir, name.c_str(), 0) == 0) return slot_e::free;
     // This process holds its lock, so no write is under way in it.
     return held.st_uid != me ? slot_e::foreign : slot_e::live;
@@ -520,8 +521,7 @@ io_e open_replaced(const place_t& to, fd_guard& f, struct stat& now, int& err) {
         return S_ISREG(now.st_mode) ? io_e::ok : io_e::replaced;
     }
     err = errno;
-    const bool same = ::fstatat(to.dir.fd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == to.st.st_dev &&
-                      now.st_ino == to.st.st_ino;
+    const bool same = ::fstatat(to.dir.fd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(now, to.st);
     return same ? io_e::attrs_unlisted : io_e::replaced;
 }
 
@@ -540,7 +540,7 @@ io_e keep_attributes(place_t& to, const ids_t& ids, const temp_t& tmp, int& err)
     struct stat now {};
     io_e r = open_replaced(to, own, now, err);
     if (r != io_e::ok) return r;
-    if (now.st_dev != to.st.st_dev || now.st_ino != to.st.st_ino) {
+    if (!same_file(now, to.st)) {
         to.st = now;
         r = may_replace(to, ids, err);
         if (r != io_e::ok) return r;
