@@ -124,8 +124,14 @@ bool file(const std::string& name, const std::string& content) {
                      "), so the save cannot tell whether it has an ACL to keep.");
     } else if (r == io_e::replaced) {
         debug::r_log("Could not write file '" + name +
-                     "': it was removed, or something that is not a regular file was put in its place, while it "
-                     "was being saved, " + std::to_string(save_rounds) + " times in a row.");
+                     "': it was removed, or something else was put in its place, while it was being saved, at each "
+                     "of " + std::to_string(save_rounds) + " tries.");
+    } else if (r == io_e::attrs_unsettled) {
+        debug::r_log("Could not write file '" + name + "': its mode, owner or attributes changed each time the save "
+                     "read them, " + std::to_string(attr_reads) + " times.");
+    } else if (r == io_e::leased) {
+        debug::r_log("Could not write file '" + name + "': another program holds a lease on it and did not let go "
+                     "of it within " + std::to_string(lease_wait_ms / 1000) + " seconds.");
     } else if (r == io_e::slots_foreign) {
         debug::r_log("Could not create file '" + name + "': files of another user hold all " +
                      std::to_string(tmp_slots) + " of its temporary names, and this save may not remove them.");

@@ -91,9 +91,9 @@ bool _has_nul(std::string_view s);
 // --- Whole-file input and output (shared with the project data file and the exporter) ---
 // How a whole-file read or write ended; `err` gets the system error number where one applies.
 // owner_only, link_refused, attrs_unlisted, slots_busy, the three results of names held for
-// good (slots_foreign, slots_not_files, slots_mixed) and replaced come from writes only, with err
-// EPERM, EACCES, the listing's own, EBUSY, EEXIST and EAGAIN for callers that show the system's
-// text.
+// good (slots_foreign, slots_not_files, slots_mixed), replaced, attrs_unsettled and leased come
+// from writes only, with err EPERM, EACCES, the listing's or the opening's own, EBUSY, EEXIST,
+// EAGAIN, EAGAIN and EWOULDBLOCK for callers that show the system's text.
 enum class io_e {
     ok,
     open_failed,
@@ -107,7 +107,9 @@ enum class io_e {
     slots_foreign,
     slots_not_files,
     slots_mixed,
-    replaced
+    replaced,
+    attrs_unsettled,
+    leased
 };
 // What a refused write found, for a report that says more than the system's text: the link it did
 // not follow (link_refused: the path as given when that is the link, else the link's path as the
@@ -125,58 +127,74 @@ io_e _read_whole(const std::string& path, std::string& out, int& err);
 // Writes `bytes` to `path` (taken unchanged), creating or replacing the file: the one way the
 // engine writes a whole file. The bytes go to a temporary file in the target's folder, named
 // "<name>.bramo-tmp-<8 hex digits: a hash of the name>-<1 hex digit>" (a long name is cut so that
-// this fits the folder's name limit), which is written, synced, closed and renamed over the
-// target, so a kill, a crash or a full disk at any moment leaves the whole old file or the whole
-// new one; on failure the temporary file is removed and the old file stays byte for byte. While
-// it is written, the temporary file is locked (flock); before each write, the target's unlocked
-// temporary files that interrupted writes left behind are removed, never a link. Several
-// processes may write one file at once: each replaces it whole, the last rename wins.
-// The new file keeps the old one's permission bits (a new one gets 0666 less the umask, or what
-// the folder's default ACL gives), its ACL exactly (none where the old file has none, whatever
-// the folder's default; a failure there fails the write), its other extended attributes as far
-// as the process may read and set them, its owner and group as far as the process may give them
-// (with CAP_CHOWN both; without, a group it belongs to), and its set-id bits where the process
-// may still set them then (as the owner, or with CAP_FOWNER). All of these come from the one file
-// that the target's name holds in the folder the write holds open, never from a path looked up
-// again, so a folder above that is renamed or exchanged meanwhile lends the new file nothing: they
-// are read through a descriptor of the file opened from the held folder without following a link,
-// for reading or, where the process may only write it, for writing. An attribute removed between
-// its listing and its reading was not there. Attributes that cannot be listed (but on a file
-// system without them, ENOTSUP), or a file of which no such descriptor can be had, leave it
-// unknown whether the file has an ACL: the write fails (attrs_unlisted, with the listing's or the
-// opening's error) rather than drop one. Whatever the copied attributes do to the new file's mode
-// (an ACL's mask sets its group bits), it ends with the permission bits of the file the writer
-// looked at, never wider.
-// A write acts as if it happened at one moment: when the name holds another file by the time the
-// write reads what it keeps (another write or a program replaced it), it keeps that file's, as a
-// write begun then would; when it holds no regular file any more (removed, or a link, a pipe or
-// anything else put there), the write looks at the name again, from the same folder, and goes on
-// as a write begun then would: a new file, the link followed, the pipe written in place. Where
-// that happens save_rounds times in a row it fails (replaced, with EAGAIN).
-// A file the process may not write is refused (EACCES), as opening it would be; so is another
-// user's file in a sticky folder that is not the process's own (owner_only), which only its owner
-// (or a process with CAP_FOWNER) may replace there. When all 16 temporary names are held by live
-// writes of the file, or by another user's files that the process may not open to check whether
-// they are that user's live writes, the write waits for one to end, for at most 10 seconds of
-// pauses (then slots_busy, with `why` counting what held them). Names held by another user's
-// files that it may not remove, or by entries that are not regular files (which the clean-up
-// leaves, whoever's they are), are not waited for: when they are all 16, it fails at once
-// (slots_foreign, slots_not_files, or slots_mixed for both kinds).
+// this fits the folder's name limit, also where only the create finds the whole one too long),
+// which is written, synced, closed and renamed over the target, so a kill, a crash or a full disk
+// at any moment leaves the whole old file or the whole new one; on failure the temporary file is
+// removed and the old file stays byte for byte. While it is written, the temporary file is locked
+// (flock); before each write, the target's unlocked temporary files that interrupted writes left
+// behind are removed, never a link. Several processes may write one file at once: each replaces
+// it whole, the last rename wins.
+// What the new file keeps comes from one descriptor of the file that the target's name holds in
+// the folder the write holds open, opened without following a link, for reading or, where the
+// process may only write it, for writing; never from a path looked up again, so a folder above
+// that is renamed or exchanged meanwhile lends the new file nothing. The write checks are made on
+// that file: one the process may not write is refused (EACCES), and so is another user's file in a
+// sticky folder that is not the process's own (owner_only), which only its owner (or a process with
+// CAP_FOWNER) may replace there; a file the process may neither read nor write, found under the
+// name meanwhile, is refused with EACCES too. Where the system cannot check a descriptor's file
+// (faccessat without AT_EMPTY_PATH, before Linux 5.8), the name is checked, and must hold that file
+// afterwards. The new file gets that file's permission bits and owner, read from the descriptor
+// (a new one gets 0666 less the umask, or what the folder's default ACL gives), its ACL exactly
+// (none where it has none, whatever the folder's default; a failure there fails the write), its
+// other extended attributes as far as the process may read and set them, its owner and group as far
+// as the process may give them (with CAP_CHOWN both; without, a group it belongs to), its
+// set-user-id bit only where it kept the owner and its set-group-id bit only where it kept the
+// group, where the process may still set them then (as the owner, or with CAP_FOWNER). These are
+// read before and after as the file's status; where the mode, owner, group or change time differ,
+// or an ACL read does not give the mode's permission bits, they are read again, attr_reads times at
+// most (then attrs_unsettled, with EAGAIN). So mode, ACL and owner are of one moment, but for
+// changes made and undone within one tick of the system's clock that leave the mode, owner and
+// group as they were: the ACL may then be of a moment between. An attribute removed between its
+// listing and its reading was not there. Attributes that cannot be listed (but on a file system
+// without them, ENOTSUP), or a file of which no descriptor can be had, leave it unknown whether the
+// file has an ACL: the write fails (attrs_unlisted, with the listing's or the opening's error)
+// rather than drop one. A lease that another program holds on the file is asked to go by that open,
+// as by a plain write's; the write waits for it, for at most lease_wait_ms of pauses (then leased).
+// A write acts as if it began at the moment it reads what it keeps: a file put under the name
+// before then (another write, or a program, replaced it) gives what it keeps, and a file put there
+// afterwards is still replaced. Where a step finds that the name holds no regular file any more
+// (removed, even for a moment, or a link, a pipe or anything else put there), or that a pipe or a
+// device to be written in place is no longer the entry looked at, nothing is written yet: the
+// write looks again, from the name as given in the folder it holds, and goes on as a write begun
+// then would: a new file, the link followed, the pipe written in place. Where that happens at each
+// of save_rounds tries, it fails (replaced, with EAGAIN).
+// When all 16 temporary names are held by live writes of the file, or by another user's files that
+// the process may not open to check whether they are that user's live writes, the write waits for
+// one to end, for at most 10 seconds of pauses (then slots_busy, with `why` counting what held
+// them). Names held by another user's files that it may not remove, or by entries that are not
+// regular files (which the clean-up leaves, whoever's they are), are not waited for: when they are
+// all 16, it fails at once (slots_foreign, slots_not_files, or slots_mixed for both kinds).
 // Links are followed from their own folder, at most 40 (then ELOOP), and the file they reach is
 // written; in a sticky folder that everyone may write, only a link of the process's user or of
 // the folder's owner is followed (else link_refused, whatever the system's own setting, with the
 // refused link in `why`). A target that is not a regular file (a device, a pipe) is written in
-// place, opened without waiting for a reader (a pipe without one fails with ENXIO). open_failed
-// when the target is refused or the temporary file cannot be made (or the target is a folder),
-// write_failed for any later step.
+// place, opened without following a link and without waiting for a reader (a pipe without one
+// fails with ENXIO). open_failed when the target is refused or the temporary file cannot be made
+// (or the target is a folder), write_failed for any later step.
 io_e _write_whole(const std::string& path, std::string_view bytes, int& err, refusal_t* why = nullptr);
 // How many temporary names each file has, and how long in all a write pauses for one of them to be
 // free before it gives up (slots_busy).
 constexpr unsigned tmp_slots = 16;
 constexpr long slot_wait_ms = 10000;
-// How many times in a row a write looks at the name again, when it holds no regular file any more
-// by the time the write reads what it keeps, before the write fails (replaced).
+// How many tries a write makes, looking at the name again after each that found it changed,
+// before the write fails (replaced).
 constexpr unsigned save_rounds = 4;
+// How many times a write reads what it keeps of the file it replaces, where the file changes while
+// it reads, before the write fails (attrs_unsettled).
+constexpr unsigned attr_reads = 4;
+// How long in all a write pauses for another program to let go of its lease on the file before it
+// gives up (leased).
+constexpr long lease_wait_ms = 10000;
 // For tests: when set, _write_whole calls it each time it holds the target's folder open and has
 // made its temporary file there, right before it reads what the save keeps of the replaced file.
 extern void (*__write_whole_hook)();

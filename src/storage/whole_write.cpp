@@ -16,7 +16,9 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "storage/file.h"
 
@@ -168,20 +170,28 @@ void keep_owner(int fd, const struct stat& made, const struct stat& target) {
     if (made.st_gid != target.st_gid) ::fchown(fd, static_cast<uid_t>(-1), target.st_gid);
 }
 
-// Copies the extended attributes of the replaced file, read from its descriptor `from`, to the
-// temporary file `fd`, as far as the process may read and set them: a file system without them,
-// or an attribute the process may not read or set, or one whose value changes size while it is
-// copied, leaves that attribute out; one that is gone when it is read (ENODATA) was not there.
-// File capabilities are not copied: new content never inherits them, as a plain write drops them
-// (an empty one too). The ACL (system.posix_acl_access) decides who may read and write the file,
-// so the new file gets exactly the old one's: the copy, or none where the old file has none,
-// although the new file inherits the folder's default ACL when it has one. Any failure there is
-// the write's: 0 or the system error number. A listing that fails says nothing of the ACL, so it
-// fails the write too, with `unlisted` set; only a file system without attributes (ENOTSUP) has
-// none to keep. `touched` is set when an attribute was set on the temporary file, which may have
-// changed its mode (an ACL sets the group bits from its mask).
-int copy_attrs(int from, int fd, bool& unlisted, bool& touched) {
-    static constexpr char acl_name[] = "system.posix_acl_access";
+// The attribute that holds a file's ACL.
+constexpr char acl_name[] = "system.posix_acl_access";
+
+// The extended attributes that a save keeps of a file, each name with its value, all read before
+// any is set; `acl` is the index of the ACL among them, or -1. `grew` tells that the ACL's value
+// grew between the reads of its size and of itself.
+struct attrs_t {
+    std::vector<std::pair<std::string, std::string>> values;
+    long acl = -1;
+    bool grew = false;
+};
+
+// Reads the extended attributes of the file `from` that a save keeps, as far as the process may
+// read them: a file system without them has none; one the process may not read, or whose value
+// grows while it is read, is left out; one that is gone when it is read (ENODATA) was not there.
+// File capabilities are not kept: new content never inherits them, as a plain write drops them
+// (an empty one too). The ACL decides who may read and write the file, so a failure to read it is
+// the save's: 0 or the system error number. A listing that fails says nothing of the ACL, so it
+// fails the save too, with `unlisted` set; only a file system without attributes (ENOTSUP) has
+// none to keep.
+int read_attrs(int from, attrs_t& out, bool& unlisted) {
+    out = attrs_t{};
     std::string names(1024, '\0');
     ssize_t len = ::flistxattr(from, names.data(), names.size());
     if (len < 0 && errno == ERANGE) {
@@ -196,7 +206,6 @@ int copy_attrs(int from, int fd, bool& unlisted, bool& touched) {
         return errno;
     }
     names.resize(len > 0 ? static_cast<std::size_t>(len) : 0);
-    bool acl = false;
     std::string value(4096, '\0');
     for (std::size_t at = 0; at < names.size();) {
         const char* name = names.c_str() + at;
@@ -213,23 +222,78 @@ int copy_attrs(int from, int fd, bool& unlisted, bool& touched) {
         }
         // Removed since the listing: the file has it no more.
         if (n < 0 && errno == ENODATA) continue;
-        // A value that grew between the calls (ERANGE again) is left out.
-        int failed = 0;
-        if (n < 0)
-            failed = errno == ERANGE ? EAGAIN : errno;
-        else if (static_cast<std::size_t>(n) > value.size())
-            failed = EAGAIN;
-        else if (::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(n), 0) != 0)
-            failed = errno;
-        // Whatever the new file would hold in place of the ACL (the folder's default, or none)
-        // could let others in.
-        if (failed != 0 && is_acl) return failed;
-        touched = touched || failed == 0;
-        acl = acl || is_acl;
+        if (n < 0 || static_cast<std::size_t>(n) > value.size()) {
+            if (!is_acl) continue;
+            // An ACL that grew again is read again with everything else.
+            if (n >= 0 || errno == ERANGE) {
+                out.grew = true;
+                continue;
+            }
+            return errno;
+        }
+        if (is_acl) out.acl = static_cast<long>(out.values.size());
+        out.values.emplace_back(name, value.substr(0, static_cast<std::size_t>(n)));
+    }
+    return 0;
+}
+
+// Sets the attributes read to the temporary file `fd`, as far as the process may: one it may not
+// set is left out, but the ACL, which the new file gets exactly: the copy, or none where the old
+// file has none, although the new file inherits the folder's default ACL when it has one. Any
+// failure there is the save's: 0 or the system error number. `touched` is set when an attribute
+// was set, which may have changed the file's mode (an ACL sets the group bits from its mask).
+int put_attrs(int fd, const attrs_t& attrs, bool& touched) {
+    for (std::size_t i = 0; i < attrs.values.size(); ++i) {
+        const auto& [name, value] = attrs.values[i];
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0) {
+            touched = true;
+        } else if (static_cast<long>(i) == attrs.acl) {
+            // Whatever the new file would hold in place of the ACL (the folder's default, or
+            // none) could let others in.
+            return errno;
+        }
     }
     // Removing an ACL leaves the mode bits as they are.
-    if (!acl && ::fremovexattr(fd, acl_name) != 0 && errno != ENODATA && errno != ENOTSUP) return errno;
+    if (attrs.acl < 0 && ::fremovexattr(fd, acl_name) != 0 && errno != ENODATA && errno != ENOTSUP) return errno;
     return 0;
+}
+
+// The permission bits that an ACL in the system's form (version 2, then entries of a 16-bit tag,
+// 16-bit permissions and a 32-bit id, little-endian) gives its file: its owner's entry, its mask's
+// or, without one, its owning group's, and others'. -1 for a value not in that form.
+int acl_mode(std::string_view acl) {
+    const auto le16 = [&](std::size_t at) {
+        return static_cast<int>(static_cast<unsigned char>(acl[at]) | static_cast<unsigned char>(acl[at + 1]) << 8);
+    };
+    if (acl.size() < 4 || (acl.size() - 4) % 8 != 0 || le16(0) != 2 || le16(2) != 0) return -1;
+    int owner = -1, group = -1, mask = -1, other = -1;
+    for (std::size_t at = 4; at < acl.size(); at += 8) {
+        const int perm = le16(at + 2) & 7;
+        switch (le16(at)) {
+            case 0x01: owner = perm; break;
+            case 0x04: group = perm; break;
+            case 0x10: mask = perm; break;
+            case 0x20: other = perm; break;
+            default: break;
+        }
+    }
+    if (owner < 0 || group < 0 || other < 0) return -1;
+    return owner << 6 | (mask >= 0 ? mask : group) << 3 | other;
+}
+
+// Whether what was read of a file between its statuses `before` and `after` is of one moment: the
+// file's mode, owner, group and change time stayed as they were, and an ACL read gives the mode's
+// permission bits, as the system keeps them at any moment. The change time moves with the
+// system's clock tick, so changes made and undone within one tick that leave the mode, owner and
+// group as they were cannot be seen.
+bool one_moment(const struct stat& before, const struct stat& after, const attrs_t& attrs) {
+    if (attrs.grew || before.st_mode != after.st_mode || before.st_uid != after.st_uid ||
+        before.st_gid != after.st_gid || before.st_ctim.tv_sec != after.st_ctim.tv_sec ||
+        before.st_ctim.tv_nsec != after.st_ctim.tv_nsec)
+        return false;
+    if (attrs.acl < 0) return true;
+    const int bits = acl_mode(attrs.values[static_cast<std::size_t>(attrs.acl)].second);
+    return bits < 0 || static_cast<mode_t>(bits) == (after.st_mode & 0777);
 }
 
 // One pause of the wait for a slot, in milliseconds.
@@ -297,21 +361,6 @@ bool clean_up(int dir, const std::string& stem, uid_t me, refusal_t& held) {
     return true;
 }
 
-// A file that is not a regular one (a device, a pipe) cannot be replaced: it is written in place.
-// It is opened without waiting, so a pipe without a reader fails at once (ENXIO); the bytes are
-// then written as usual.
-io_e write_in_place(int dir, const std::string& base, std::string_view bytes, int& err) {
-    fd_guard f{::openat(dir, base.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC)};
-    if (f.fd < 0) {
-        err = errno;
-        return io_e::open_failed;
-    }
-    const int flags = ::fcntl(f.fd, F_GETFL);
-    if (flags == -1 || ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) err = errno;
-    if (err == 0) err = put_all(f.fd, bytes);
-    if (f.close() != 0 && err == 0) err = errno;
-    return err == 0 ? io_e::ok : io_e::write_failed;
-}
 
 // The ids that decide what the process may do: its effective user, and the flag that makes an
 // access check use the effective ids, as opening does. Where they are the real ones, the plain
@@ -329,17 +378,58 @@ ids_t process_ids() {
     return {euid, euid == ruid && egid == rgid ? 0 : AT_EACCESS};
 }
 
-// Where a write goes: the held folder that holds the target (the last one that links led to), the
-// target's name in it, and what that name held when the writer looked. The folder's path as the
-// links led to it serves the reports only; `followed` tells whether a link led there.
+// Where a write goes: the folder of the name as given, held from the start; the held folder that
+// holds the target (the last one that links led to, else the first); the target's name in it; and
+// what that name held when the writer looked, or, once the save has read what it keeps, the file
+// it replaces. The folder's path as the links led to it serves the reports only; `followed` tells
+// whether a link led there.
 struct place_t {
-    fd_guard dir;
+    fd_guard first;
+    fd_guard hop;
+    int dir = -1;
     std::string at;
     std::string base;
     struct stat st {};
     bool exists = false;
     bool followed = false;
 };
+
+// Whether two statuses are of one entry: one file, of one type.
+bool same_entry(const struct stat& a, const struct stat& b) {
+    return same_file(a, b) && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
+}
+
+// Whether a call on the name that failed with `e` met a change under the name: it was missing
+// then (ENOENT), or a link was there (ELOOP, where links are not followed), or the name holds
+// another entry now than the one the writer looked at.
+bool changed(const place_t& to, int e) {
+    if (e == ENOENT || e == ELOOP) return true;
+    struct stat now {};
+    return ::fstatat(to.dir, to.base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_entry(now, to.st);
+}
+
+// A file that is not a regular one (a device, a pipe) cannot be replaced: it is written in place.
+// It is opened without following a link, without waiting (a pipe without a reader fails at once,
+// ENXIO) and without becoming the process's terminal, and written only when it is still the entry
+// that the writer looked at: else the name has changed (replaced), and nothing was written.
+io_e write_in_place(const place_t& to, std::string_view bytes, int& err) {
+    fd_guard f{::openat(to.dir, to.base.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (f.fd < 0) {
+        err = errno;
+        return changed(to, err) ? io_e::replaced : io_e::open_failed;
+    }
+    struct stat now {};
+    if (::fstat(f.fd, &now) != 0) {
+        err = errno;
+        return io_e::open_failed;
+    }
+    if (!same_entry(now, to.st)) return io_e::replaced;
+    const int flags = ::fcntl(f.fd, F_GETFL);
+    if (flags == -1 || ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) err = errno;
+    if (err == 0) err = put_all(f.fd, bytes);
+    if (f.close() != 0 && err == 0) err = errno;
+    return err == 0 ? io_e::ok : io_e::write_failed;
+}
 
 // The temporary file: made and locked in the held folder `dir` under `name`, with `made` its
 // status when made. It is written through `f`, whose close is checked before the rename; `lock`
@@ -361,20 +451,25 @@ struct temp_t {
     }
 };
 
-// Looking at what the name `to.base` holds in the held folder: follows links, each from its own
-// folder, as a plain write would, rather than replace them by a file. In a sticky folder that
-// everyone may write (/tmp), a link is followed only when it is the process's own or the folder
-// owner's, as the system does for the links it follows itself where it protects them: another
-// user could have put it there to lead the write to a file of the process's user. `given` is the
-// name the write was given, which names a refused link that no other link led to.
+// Looking at what the name holds: each look starts from the name as given, in the folder held
+// first, and follows links, each from its own folder, as a plain write would, rather than replace
+// them by a file. In a sticky folder that everyone may write (/tmp), a link is followed only when
+// it is the process's own or the folder owner's, as the system does for the links it follows
+// itself where it protects them: another user could have put it there to lead the write to a file
+// of the process's user. `given` also names a refused link that no other link led to. replaced
+// when a link seen there is gone by the time it is read.
 io_e look(place_t& to, const std::string& given, uid_t euid, int& err, refusal_t* why) {
+    split(given, to.at, to.base);
+    to.hop = fd_guard();
+    to.dir = to.first.fd;
     to.exists = false;
+    to.followed = false;
     for (int hops = 0;; ++hops) {
         if (to.base.empty() || to.base == "." || to.base == "..") {
             err = EISDIR;
             return io_e::open_failed;
         }
-        if (::fstatat(to.dir.fd, to.base.c_str(), &to.st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(to.dir, to.base.c_str(), &to.st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) return io_e::ok;
             err = errno;
             return io_e::open_failed;
@@ -386,7 +481,7 @@ io_e look(place_t& to, const std::string& given, uid_t euid, int& err, refusal_t
         }
         if (to.st.st_uid != euid) {
             struct stat in {};
-            if (::fstat(to.dir.fd, &in) != 0) {
+            if (::fstat(to.dir, &in) != 0) {
                 err = errno;
                 return io_e::open_failed;
             }
@@ -397,19 +492,21 @@ io_e look(place_t& to, const std::string& given, uid_t euid, int& err, refusal_t
             }
         }
         char link[PATH_MAX];
-        const ssize_t n = ::readlinkat(to.dir.fd, to.base.c_str(), link, sizeof link);
+        const ssize_t n = ::readlinkat(to.dir, to.base.c_str(), link, sizeof link);
+        if (n < 0 && (errno == ENOENT || errno == EINVAL)) return io_e::replaced;
         if (n < 0 || n == static_cast<ssize_t>(sizeof link)) {
             err = n < 0 ? errno : ENAMETOOLONG;
             return io_e::open_failed;
         }
         std::string folder;
         split(std::string(link, static_cast<std::size_t>(n)), folder, to.base);
-        fd_guard next{open_folder(to.dir.fd, folder)};
+        fd_guard next{open_folder(to.dir, folder)};
         if (next.fd < 0) {
             err = errno;
             return io_e::open_failed;
         }
-        to.dir = std::move(next);
+        to.hop = std::move(next);
+        to.dir = to.hop.fd;
         to.at = join(to.at, folder);
         to.followed = true;
     }
@@ -421,28 +518,51 @@ io_e look(place_t& to, const std::string& given, uid_t euid, int& err, refusal_t
     return io_e::ok;
 }
 
-// Reaching the folder: opens the folder of `given`, then looks at the name in it.
+// Reaching the folder: opens and holds the folder of `given`, then looks at the name in it.
 io_e reach(const std::string& given, uid_t euid, place_t& to, int& err, refusal_t* why) {
-    std::string folder;
-    split(given, folder, to.base);
-    to.at = folder;
-    to.dir = fd_guard(open_folder(AT_FDCWD, folder));
-    if (to.dir.fd < 0) {
+    std::string folder, base;
+    split(given, folder, base);
+    to.first = fd_guard(open_folder(AT_FDCWD, folder));
+    if (to.first.fd < 0) {
         err = errno;
         return io_e::open_failed;
     }
     return look(to, given, euid, err, why);
 }
 
-// Whether the save may replace the file that the name holds: a file the process may not write is
-// refused, as opening it would be, although the folder would let it be replaced; where the folder
-// would refuse the rename (owner_only), nothing is made, and the report says why.
+// Whether the save may replace the file that the name holds, before anything is made: a file the
+// process may not write is refused, as opening it would be, although the folder would let it be
+// replaced; where the folder would refuse the rename (owner_only), nothing is made, and the report
+// says why. This goes by name, so the file that the save reads what it keeps from is checked again
+// (may_write); a name found changed here ends the try (replaced).
 io_e may_replace(const place_t& to, const ids_t& ids, int& err) {
-    if (::faccessat(to.dir.fd, to.base.c_str(), W_OK, ids.as_opened) != 0) {
+    if (::faccessat(to.dir, to.base.c_str(), W_OK, ids.as_opened) != 0) {
         err = errno;
-        return io_e::open_failed;
+        return changed(to, err) ? io_e::replaced : io_e::open_failed;
     }
-    if (owner_only(to.dir.fd, to.st, ids.euid)) {
+    if (owner_only(to.dir, to.st, ids.euid)) {
+        err = EPERM;
+        return io_e::owner_only;
+    }
+    return io_e::ok;
+}
+
+// The same checks on the very file that the save holds open as `f`, with status `st`, rather than
+// on whatever the name holds by then. A system that cannot check a descriptor's file (Linux before
+// 5.8, without AT_EMPTY_PATH there) has it checked by name, and the name must hold that file
+// afterwards (else replaced).
+io_e may_write(const place_t& to, int f, const struct stat& st, const ids_t& ids, int& err) {
+    if (::faccessat(f, "", W_OK, AT_EMPTY_PATH | ids.as_opened) != 0) {
+        err = errno;
+        if (err != EINVAL && err != ENOSYS) return io_e::open_failed;
+        const bool may = ::faccessat(to.dir, to.base.c_str(), W_OK, ids.as_opened) == 0;
+        err = may ? 0 : errno;
+        struct stat now {};
+        if (::fstatat(to.dir, to.base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_entry(now, st))
+            return io_e::replaced;
+        if (!may) return io_e::open_failed;
+    }
+    if (owner_only(to.dir, st, ids.euid)) {
         err = EPERM;
         return io_e::owner_only;
     }
@@ -459,31 +579,42 @@ io_e may_replace(const place_t& to, const ids_t& ids, int& err) {
 // regular files, are not waited for: when they are all 16, the write fails at once.
 io_e make_temporary(const place_t& to, uid_t euid, temp_t& tmp, int& err, refusal_t* why) {
     static constexpr char hex[] = "0123456789abcdef";
-    const int dir = to.dir.fd;
+    const int dir = to.dir;
     tmp.dir = dir;
-    // The whole name first: the folder's name limit is asked only when that is too long there.
+    // The whole name first. The folder's name limit is asked only when that is too long there: at
+    // the clean-up's lookups, or at the create alone, as some file systems (FUSE ones) answer.
     std::string stem = tmp_stem(to.base, LONG_MAX);
-    for (long waited = 0, pause = first_pause_ms;; waited += pause, pause = std::min(2 * pause, longest_pause_ms)) {
+    bool cut = false;
+    const auto shorten = [&] {
+        if (cut) return false;
+        stem = tmp_stem(to.base, ::fpathconf(dir, _PC_NAME_MAX));
+        cut = true;
+        return true;
+    };
+    for (long waited = 0, pause = first_pause_ms;;) {
         refusal_t held;
         if (!clean_up(dir, stem, euid, held)) {
-            stem = tmp_stem(to.base, ::fpathconf(dir, _PC_NAME_MAX));
-            if (!clean_up(dir, stem, euid, held)) {
-                err = ENAMETOOLONG;
-                return io_e::open_failed;
-            }
+            if (shorten()) continue;
+            err = ENAMETOOLONG;
+            return io_e::open_failed;
         }
         if (held.foreign + held.not_files == tmp_slots) {
             err = EEXIST;
             if (held.not_files == 0) return io_e::slots_foreign;
             return held.foreign == 0 ? io_e::slots_not_files : io_e::slots_mixed;
         }
-        for (unsigned attempt = 0; attempt < 2 * tmp_slots; ++attempt) {
+        bool too_long = false;
+        for (unsigned attempt = 0; attempt < 2 * tmp_slots && !too_long; ++attempt) {
             tmp.name = stem + hex[attempt % tmp_slots];
             // A new file gets the mode a plain create gives; a replaced one keeps its own, set later.
             tmp.f = fd_guard(::openat(dir, tmp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                                       to.exists ? 0600 : 0666));
             if (tmp.f.fd < 0) {
                 if (errno == EEXIST) continue;
+                if (errno == ENAMETOOLONG && !cut) {
+                    too_long = true;
+                    continue;
+                }
                 err = errno;
                 return io_e::open_failed;
             }
@@ -493,75 +624,120 @@ io_e make_temporary(const place_t& to, uid_t euid, temp_t& tmp, int& err, refusa
             }
             tmp.f.close();
         }
+        if (too_long) {
+            shorten();
+            continue;
+        }
         if (waited + pause > slot_wait_ms) {
             err = EBUSY;
             if (why != nullptr) *why = held;
             return io_e::slots_busy;
         }
         pause_ms(pause);
+        waited += pause;
+        pause = std::min(2 * pause, longest_pause_ms);
     }
 }
 
 // Opens what the name holds now in the held folder, to read what the save keeps: not followed
-// when it is a link, without waiting (a lease, a pipe's other end) and without becoming the
-// process's terminal; for reading, or for writing where the process may only write it. `now` is
-// its status. replaced when the name holds no regular file now (it is gone, or a link or anything
-// else stands there); attrs_unlisted, with the error, when it still holds the file looked at
-// and that file cannot be opened.
+// when it is a link, without waiting (a pipe's other end) and without becoming the process's
+// terminal; for reading, or for writing where the process may only write it. `now` is its status.
+// replaced when the name holds no regular file now (it is gone, even for a moment, or a link or
+// anything else stands there). A regular file that cannot be opened gives its own error: EACCES
+// (neither readable nor writable) as the refusal of a file that the process may not write, any
+// other as attrs_unlisted. A lease that another program holds on the file is asked to go by the
+// open, as by a plain write's: the save waits for it to go, pausing as for a temporary name, for
+// at most lease_wait_ms of pauses (then leased).
 io_e open_replaced(const place_t& to, fd_guard& f, struct stat& now, int& err) {
     constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const char* name = to.base.c_str();
-    f = fd_guard(::openat(to.dir.fd, name, O_RDONLY | flags));
-    if (f.fd < 0 && errno == EACCES) f = fd_guard(::openat(to.dir.fd, name, O_WRONLY | flags));
-    if (f.fd >= 0) {
-        if (::fstat(f.fd, &now) != 0) {
-            err = errno;
-            return io_e::attrs_unlisted;
+    for (long waited = 0, pause = first_pause_ms;; waited += pause, pause = std::min(2 * pause, longest_pause_ms)) {
+        f = fd_guard(::openat(to.dir, name, O_RDONLY | flags));
+        if (f.fd < 0 && errno == EACCES) f = fd_guard(::openat(to.dir, name, O_WRONLY | flags));
+        if (f.fd >= 0) {
+            if (::fstat(f.fd, &now) != 0) {
+                err = errno;
+                return io_e::attrs_unlisted;
+            }
+            return S_ISREG(now.st_mode) ? io_e::ok : io_e::replaced;
         }
-        return S_ISREG(now.st_mode) ? io_e::ok : io_e::replaced;
+        err = errno;
+        if (err == ENOENT || err == ELOOP || err == ENXIO || err == ENODEV || err == EISDIR) return io_e::replaced;
+        if (::fstatat(to.dir, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(now.st_mode)) return io_e::replaced;
+        if (err == EACCES) return io_e::open_failed;
+        if (err != EWOULDBLOCK) return io_e::attrs_unlisted;
+        if (waited + pause > lease_wait_ms) return io_e::leased;
+        pause_ms(pause);
     }
-    err = errno;
-    const bool same = ::fstatat(to.dir.fd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(now, to.st);
-    return same ? io_e::attrs_unlisted : io_e::replaced;
 }
 
 // Copying what the save keeps: the attributes, mode and owner of the file that the name holds in
 // the held folder go to the temporary file, in that order and before the content, so that a kill
 // leaves a left-over the target's owner may remove. Only the file's owner (or CAP_FOWNER) may set
 // its ACL and mode, so they go while this process still owns it; the attributes first, while the
-// file is the owner's to write. They are all read from one descriptor of that file, opened from
-// the held folder, never through its path again, where a user who may rename a folder above could
-// have put another folder meanwhile. Where another file stands under the name by then (another
-// save, or a program, replaced it), the save keeps that one, as a save begun then would, checked
-// as the first was; where the name holds no regular file any more, the save ends replaced, and
-// the caller looks again.
+// file is the owner's to write. They all come from one descriptor of that file, opened from the
+// held folder, never through its path again, where a user who may rename a folder above could have
+// put another folder meanwhile; and the write checks are made on that very file. Where another
+// file stands under the name by then (another save, or a program, replaced it), the save keeps
+// that one, as a save begun then would; where the name holds no regular file any more, the save
+// ends replaced, and the caller looks again. What is read is of one moment: the file's status is
+// read before and after, and where the file changed meanwhile, all is read again, attr_reads times
+// at most (then attrs_unsettled). `to.st` becomes the status read.
 io_e keep_attributes(place_t& to, const ids_t& ids, const temp_t& tmp, int& err) {
     fd_guard own;
     struct stat now {};
     io_e r = open_replaced(to, own, now, err);
     if (r != io_e::ok) return r;
-    if (!same_file(now, to.st)) {
-        to.st = now;
-        r = may_replace(to, ids, err);
+    attrs_t attrs;
+    for (unsigned read = 1;; ++read) {
+        r = may_write(to, own.fd, now, ids, err);
         if (r != io_e::ok) return r;
+        bool unlisted = false;
+        err = read_attrs(own.fd, attrs, unlisted);
+        if (err != 0) return unlisted ? io_e::attrs_unlisted : io_e::write_failed;
+        struct stat after {};
+        if (::fstat(own.fd, &after) != 0) {
+            err = errno;
+            return io_e::write_failed;
+        }
+        if (one_moment(now, after, attrs)) break;
+        now = after;
+        if (read == attr_reads) {
+            err = EAGAIN;
+            return io_e::attrs_unsettled;
+        }
     }
-    bool unlisted = false, touched = false;
-    err = copy_attrs(own.fd, tmp.f.fd, unlisted, touched);
-    if (err != 0) return unlisted ? io_e::attrs_unlisted : io_e::write_failed;
-    // An ACL gives the group bits its mask, which need not be those of the file the writer looked
-    // at: whatever the attributes did, the new file ends no wider than that file.
+    to.st = now;
+    bool touched = false;
+    err = put_attrs(tmp.f.fd, attrs, touched);
+    if (err != 0) return io_e::write_failed;
+    // The permission bits of the moment read: an ACL copied gave them already.
     struct stat made = tmp.made;
     if ((touched && ::fstat(tmp.f.fd, &made) != 0) ||
-        ((made.st_mode & 07777) != (to.st.st_mode & 0777) && ::fchmod(tmp.f.fd, to.st.st_mode & 0777) != 0)) {
+        ((made.st_mode & 07777) != (now.st_mode & 0777) && ::fchmod(tmp.f.fd, now.st_mode & 0777) != 0)) {
         err = errno;
         return io_e::write_failed;
     }
-    keep_owner(tmp.f.fd, tmp.made, to.st);
+    keep_owner(tmp.f.fd, tmp.made, now);
     return io_e::ok;
 }
 
+// The set-id and sticky bits of the replaced file (status `old`) that the new file `fd` keeps:
+// the set-user-id bit only where it kept the old file's owner, and the set-group-id bit only where
+// it kept its group, as a plain write by anyone else leaves them to the old file.
+mode_t special_bits(int fd, const struct stat& old) {
+    mode_t bits = old.st_mode & 07000;
+    if ((bits & (S_ISUID | S_ISGID)) == 0) return bits;
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return bits & S_ISVTX;
+    if (now.st_uid != old.st_uid) bits &= ~static_cast<mode_t>(S_ISUID);
+    if (now.st_gid != old.st_gid) bits &= ~static_cast<mode_t>(S_ISGID);
+    return bits;
+}
+
 // Replacing: writes `bytes` to the temporary file (which keeps the set-id bits of the replaced
-// file), syncs and closes it, and renames it over the target.
+// file, as far as it may), syncs and closes it, and renames it over the target. A folder put under
+// the name meanwhile ends the try (replaced).
 io_e replace(const place_t& to, temp_t& tmp, std::string_view bytes, int& err) {
     // The lock belongs to the open file, so a second descriptor keeps it past the checked close
     // until the rename is done.
@@ -573,24 +749,27 @@ io_e replace(const place_t& to, temp_t& tmp, std::string_view bytes, int& err) {
     err = put_all(tmp.f.fd, bytes);
     // The set-id bits last: a change of owner strips them, and so does a write by a process
     // without CAP_FSETID. A process that gave the file away without CAP_FOWNER may not set them.
-    const mode_t mode = to.exists ? to.st.st_mode : 0;
-    if (err == 0 && (mode & 07000) != 0 && ::fchmod(tmp.f.fd, mode & 07777) != 0 && errno != EPERM) err = errno;
+    const mode_t bits = to.exists ? special_bits(tmp.f.fd, to.st) : 0;
+    if (err == 0 && bits != 0 && ::fchmod(tmp.f.fd, (to.st.st_mode & 0777) | bits) != 0 && errno != EPERM) err = errno;
     if (err == 0 && ::fsync(tmp.f.fd) != 0) err = errno;
     if (tmp.f.close() != 0 && err == 0) err = errno;
-    if (err == 0 && ::renameat(tmp.dir, tmp.name.c_str(), to.dir.fd, to.base.c_str()) != 0) err = errno;
+    if (err == 0 && ::renameat(tmp.dir, tmp.name.c_str(), to.dir, to.base.c_str()) != 0) {
+        err = errno;
+        if (err == EISDIR) return io_e::replaced;
+    }
     if (err != 0) return io_e::write_failed;
     tmp.named = false;
     tmp.lock.close();
     // Makes the new name itself last through a power loss; a folder that cannot be synced still
     // holds the whole new file or the whole old one.
-    ::fsync(to.dir.fd);
+    ::fsync(to.dir);
     return io_e::ok;
 }
 
 // One save from the writer's look at the name. It ends replaced, leaving nothing made behind,
-// when the name holds no regular file any more by the time the save reads what it keeps.
+// when it finds that the name holds something else than it looked at, or nothing for a moment.
 io_e save(place_t& to, const ids_t& ids, std::string_view bytes, int& err, refusal_t* why) {
-    if (to.exists && !S_ISREG(to.st.st_mode)) return write_in_place(to.dir.fd, to.base, bytes, err);
+    if (to.exists && !S_ISREG(to.st.st_mode)) return write_in_place(to, bytes, err);
     io_e r = to.exists ? may_replace(to, ids, err) : io_e::ok;
     temp_t tmp;
     if (r == io_e::ok) r = make_temporary(to, ids.euid, tmp, err, why);
@@ -612,15 +791,17 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err, re
     }
     // Every step works on the target's name inside the folder held open here, so the length of the
     // folder's path never limits the temporary file's, and a folder renamed meanwhile changes
-    // nothing of what the write reads or replaces. A save acts as if it happened at one moment:
-    // where the name holds something else by the time it reads what it keeps, it looks again, from
-    // the same folder, as a save begun then would.
+    // nothing of what the write reads or replaces. Where a step finds the name changed (gone for a
+    // moment, or holding something else than the save looked at), the save looks again, from the
+    // name as given in the same folder, as a save begun then would: save_rounds tries in all.
     const ids_t ids = process_ids();
     place_t to;
     io_e r = reach(given, ids.euid, to, err, why);
-    for (unsigned round = 1; r == io_e::ok; ++round) {
-        err = 0;
-        r = save(to, ids, bytes, err, why);
+    for (unsigned round = 1;; ++round) {
+        if (r == io_e::ok) {
+            err = 0;
+            r = save(to, ids, bytes, err, why);
+        }
         if (r != io_e::replaced) return r;
         if (round == save_rounds) {
             err = EAGAIN;
@@ -628,7 +809,6 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err, re
         }
         r = look(to, given, ids.euid, err, why);
     }
-    return r;
 }
 
 }  // namespace bramo::file

@@ -1,6 +1,7 @@
 // Two copies of the real program save one file at once in a sandbox that hides the process file
 // system's descriptor folders: each save replaces the file whole, and none stops its game, however
-// the two interleave.
+// the two interleave. Both start saving together: each game first reads a named pipe of its own,
+// whose read ends only when the script closes both pipes, once both games have opened theirs.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,10 +19,14 @@ namespace {
 constexpr int saves = 300;
 
 // Each game runs in a mount namespace of its own, where an empty folder covers /proc/<its pid>/fd.
+// A game that ends before it opens its pipe leaves the script waiting at the gate: the gate then
+// gives up, and the games are ended.
 const char* const both_games = R"(unshare -m true || { echo "no namespace"; exit 0; }
+mkfifo g1/go g2/go || exit 1
 hide='mount --make-rprivate / && mount -t tmpfs none /proc/$$/fd || exit 77; exec "$0" >out.txt 2>err.txt'
 (cd g1 && exec unshare -m sh -c "$hide" "$0") & a=$!
 (cd g2 && exec unshare -m sh -c "$hide" "$0") & b=$!
+timeout 120 sh -c 'exec 3>g1/go 4>g2/go' || kill $a $b
 wait $a; sa=$?
 wait $b; sb=$?
 echo "status $sa $sb"
@@ -33,8 +38,8 @@ TEST(ConcurrentSaves, TwoGamesSavingOneFileWithoutProcSaveEveryTime) {
     fs::create_directories(top / "p");
     test::write_file(top / "p/save.txt", "first");
     for (const char* game : {"g1", "g2"}) {
-        const std::string script = "for i = 1, " + std::to_string(saves) + " do file('../p/save.txt', '" + game +
-                                   " save ' .. i) end\nstop()\n";
+        const std::string script = "file('go')\nfor i = 1, " + std::to_string(saves) + " do file('../p/save.txt', '" +
+                                   game + " save ' .. i) end\nstop()\n";
         fs::create_directories(top / game);
         ASSERT_TRUE(test::write_kwz(top / game / "data.kwz", "main.lua", {{"main.lua", script}}));
     }

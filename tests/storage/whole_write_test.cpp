@@ -39,27 +39,36 @@ using namespace bramo;
 using test::StorageDir;
 namespace io_faults = test::io_faults;
 
-// The reads of an attribute's value through a descriptor, which this test program defines in place
-// of the system's own so that a test can act between the writer's listing of a file's attributes
-// and its reading of them: `before_value_read` runs once, before the first read after it is set.
+// The listing and the reads of a file's attributes through a descriptor, which this test program
+// defines in place of the system's own so that a test can act right before them: `before_listing`
+// and `before_value_read` run once, before the first such call after they are set (and may set
+// themselves again).
 namespace {
-std::function<void()> before_value_read;
+std::function<void()> before_listing, before_value_read;
+using flistxattr_t = ssize_t (*)(int, char*, size_t);
 using fgetxattr_t = ssize_t (*)(int, const char*, void*, size_t);
+flistxattr_t real_flistxattr = nullptr;
 fgetxattr_t real_fgetxattr = nullptr;
 // Looked up before main, as io_faults does, so that no child forked meanwhile inherits a lock.
 __attribute__((constructor(101))) void look_up_the_attribute_reads() {
+    real_flistxattr = reinterpret_cast<flistxattr_t>(dlsym(RTLD_NEXT, "flistxattr"));
     real_fgetxattr = reinterpret_cast<fgetxattr_t>(dlsym(RTLD_NEXT, "fgetxattr"));
 }
-void value_read() {
-    if (!before_value_read) return;
-    const std::function<void()> run = std::move(before_value_read);
-    before_value_read = nullptr;
+void run_once(std::function<void()>& before) {
+    if (!before) return;
+    const std::function<void()> run = std::move(before);
+    before = nullptr;
     run();
 }
 }  // namespace
 
+extern "C" ssize_t flistxattr(int fd, char* list, size_t size) {
+    run_once(before_listing);
+    return real_flistxattr(fd, list, size);
+}
+
 extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) {
-    value_read();
+    run_once(before_value_read);
     return real_fgetxattr(fd, name, value, size);
 }
 
@@ -445,6 +454,15 @@ TEST_F(WholeWrite, EveryNameAPlainWriteTakesIsWrittenAndItsLeftoversGo) {
         EXPECT_EQ(test::read_file(path), "whole " + name);
         EXPECT_EQ(leftovers(fs::path(path).parent_path()), std::vector<std::string>{});
     }
+    // Some file systems (FUSE ones) find a name too long only when it is made, not when it is
+    // looked up: the save then makes the shorter one.
+    const std::string name = std::string(251, 'b') + ".txt";
+    {
+        io_faults::scope fuse(io_faults::mode::long_names_looked_up);
+        EXPECT_EQ(logged([&] { file::file(name, "whole"); }), "  . Successfully wrote '" + name + "'.\n");
+    }
+    EXPECT_EQ(test::read_file(name), "whole");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
 TEST_F(WholeWrite, AFileTheUserMayNotReplaceIsRefusedBeforeAnythingIsMade) {
@@ -548,6 +566,16 @@ TEST_F(WholeWrite, TheOwnerAndGroupStayAsFarAsTheWriterMayGiveThem) {
          nobody, member, 0666},
         {"a user may not give a group it is not in", nobody, false, 0777, 0, nobody, foreign, 0664, nobody, nogroup,
          0664},
+        // A set-id bit stays only with the owner or group it was set for, as a plain write by
+        // another user leaves it to the other user's file.
+        {"a user's save of another user's set-user-id file is the user's, without the bit", nobody, false, 0777, 0,
+         other, foreign, 04777, nobody, nogroup, 0777},
+        {"a user's save of another user's set-group-id file of another group is without the bit", nobody, false, 0777,
+         0, other, foreign, 02777, nobody, nogroup, 0777},
+        {"a user's save of another user's file keeps the set-group-id bit of a group it keeps", nobody, false, 0777, 0,
+         other, member, 06777, nobody, member, 02777},
+        {"a user's own set-id file keeps both bits", nobody, false, 0777, 0, nobody, member, 06777, nobody, member,
+         06777},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -822,8 +850,8 @@ TEST_F(WholeWrite, WithoutProcAFilesAclIsKept) {
 TEST_F(WholeWrite, AFolderSwappedDuringTheSaveLendsTheFileNothing) {
     // A user who owns atk/ exchanges the player's folder p/ with a decoy/ of its own while the
     // player's game saves p/save.txt; the save holds p/ open by then, and lands there. Then the
-    // file's own ACL gets a wider mask during the save: whatever it read, the saved file ends no
-    // wider than the file that the save looked at.
+    // file's owner gives its ACL a wider mask during the save: the saved file has the mode and the
+    // ACL that the file had when the save read them, both of that one moment.
     const std::string rw_1202 = user_rw_acl(1202, 6, 6, 6);
     const std::string rw_1203 = user_rw_acl(1203, 0, 6, 0);
     const std::string shut_1203 = user_rw_acl(1203, 0, 0, 0);
@@ -842,7 +870,7 @@ TEST_F(WholeWrite, AFolderSwappedDuringTheSaveLendsTheFileNothing) {
         {"the decoy's ACL would open the file to user 1202 and to all", true, 0600, "", 0666, rw_1202, 0600, ""},
         {"the decoy without an ACL would drop the file's, and open it to the group", true, 0660, rw_1203, 0660, "",
          0660, rw_1203},
-        {"the file's own ACL gets a wider mask", false, 0600, shut_1203, 0600, "", 0600, shut_1203},
+        {"the file's own ACL gets a wider mask", false, 0600, shut_1203, 0600, "", 0660, rw_1203},
     };
     for (const bool hidden : {false, true}) {
         SCOPED_TRACE(hidden ? "/proc hidden" : "with /proc");
@@ -1020,28 +1048,373 @@ TEST_F(WholeWrite, AFileReplacedDuringTheSaveEndsAsASaveBegunAfterwards) {
 TEST_F(WholeWrite, ANameThatKeepsChangingDuringTheSaveIsRefusedSayingSo) {
     // Each time the save has made its temporary file, the file it is about to replace becomes a
     // link to a new file: it follows each link, as a save begun then would, and after save_rounds
-    // tries it stops, saying why. The first file and every link stay as they were put there.
-    fs::create_directory("r");
-    put("r/t0.txt", "old");
-    ASSERT_EQ(::symlink("t0.txt", "r/save.txt"), 0);
-    unsigned tries = 0;
-    const at_seam seam(
-        [&] {
-            ++tries;
-            const std::string next = "r/t" + std::to_string(tries) + ".txt";
-            put(next, "old " + std::to_string(tries));
-            const std::string current = "r/t" + std::to_string(tries - 1) + ".txt";
-            if (::symlink(fs::path(next).filename().c_str(), "r/link") != 0 || ::rename("r/link", current.c_str()) != 0)
-                ADD_FAILURE() << "the link could not be put in place";
-        },
-        false);
-    EXPECT_EQ(logged([] { file::file("r/save.txt", "new"); }),
-              "ERR Could not write file 'r/save.txt': it was removed, or something that is not a regular file was put "
-              "in its place, while it was being saved, " + std::to_string(file::save_rounds) + " times in a row.\n");
-    EXPECT_EQ(tries, file::save_rounds);
-    for (unsigned k = 0; k < tries; ++k) EXPECT_TRUE(fs::is_symlink("r/t" + std::to_string(k) + ".txt")) << k;
-    EXPECT_EQ(test::read_file("r/save.txt"), "old " + std::to_string(tries));
-    EXPECT_EQ(leftovers("r"), std::vector<std::string>{});
+    // tries it stops, saying why. The first file and every link stay as they were put there. In
+    // the second case the last change puts there, in place of a link, another user's file that the
+    // player ("nobody") may neither read nor write: the refusal is then that file's own.
+    constexpr uid_t player = 65534, other = 1234;
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "a file the player may not open comes last" : "links all along");
+        if (locked && geteuid() != 0) continue;
+        std::error_code ec;
+        fs::remove_all("r", ec);
+        fs::create_directory("r");
+        put("r/t0.txt", "old");
+        ASSERT_EQ(::symlink("t0.txt", "r/save.txt"), 0);
+        if (locked) {
+            put("r/locked", "other's");
+            ASSERT_EQ(::chown("r/locked", other, other), 0);
+            ASSERT_EQ(::chmod("r/locked", 0), 0);
+            ASSERT_EQ(::chown("r/t0.txt", player, player), 0);
+            ASSERT_EQ(::chmod("r", 0777), 0);
+        }
+        const std::string want =
+            locked ? "ERR Could not create file 'r/save.txt': Permission denied.\n"
+                   : "ERR Could not write file 'r/save.txt': it was removed, or something else was put in its place, "
+                     "while it was being saved, at each of " + std::to_string(file::save_rounds) + " tries.\n";
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (locked && (setgroups(0, nullptr) != 0 || setgid(player) != 0 || setuid(player) != 0)) _exit(10);
+            unsigned tries = 0;
+            bool changed = true;
+            const at_seam seam(
+                [&] {
+                    ++tries;
+                    const std::string current = "r/t" + std::to_string(tries - 1) + ".txt";
+                    if (locked && tries == file::save_rounds) {
+                        changed = changed && ::rename("r/locked", current.c_str()) == 0;
+                        return;
+                    }
+                    const std::string next = "r/t" + std::to_string(tries) + ".txt";
+                    put(next, "old " + std::to_string(tries));
+                    changed = changed && ::symlink(fs::path(next).filename().c_str(), "r/link") == 0 &&
+                              ::rename("r/link", current.c_str()) == 0;
+                },
+                false);
+            const std::string got = logged([] { file::file("r/save.txt", "new"); });
+            if (!changed) _exit(2);
+            if (tries != file::save_rounds) _exit(3);
+            if (got != want) {
+                std::fprintf(stderr, "logged: %s", got.c_str());
+                _exit(1);
+            }
+            _exit(0);
+        }
+        ASSERT_EQ(wait_status(pid), 0) << "1: another log line, 2: a change could not be made, 3: another count of tries";
+        const unsigned links = locked ? file::save_rounds - 1 : file::save_rounds;
+        for (unsigned k = 0; k < links; ++k) EXPECT_TRUE(fs::is_symlink("r/t" + std::to_string(k) + ".txt")) << k;
+        if (locked) {
+            struct stat st {};
+            ASSERT_EQ(::stat("r/save.txt", &st), 0);
+            EXPECT_EQ(st.st_uid, other);
+            EXPECT_EQ(st.st_mode & 07777, 0u);
+        } else {
+            EXPECT_EQ(test::read_file("r/save.txt"), "old " + std::to_string(file::save_rounds));
+        }
+        EXPECT_EQ(leftovers("r"), std::vector<std::string>{});
+    }
+}
+
+TEST_F(WholeWrite, ANameMissingForAMomentAtAnyStepIsLookedAtAgain) {
+    // Another program of the player's takes the name away for the length of one of the save's own
+    // calls on it and puts it back, as a program that deletes a file and writes it anew does: the
+    // save looks again, as a save begun then would, and goes through.
+    using io_faults::call;
+    struct Case {
+        const char* what;
+        char kind;            // f: a file, l: a link to t.txt, p: a pipe with a reader
+        call at;
+        std::string written;  // the file that gets "new"; empty: the pipe's reader does
+    };
+    const Case cases[] = {
+        {"the check that the player may write it", 'f', call::access, "m/save.txt"},
+        {"the open that reads what the save keeps", 'f', call::open_read, "m/save.txt"},
+        {"the reading of a link", 'l', call::readlink, "m/t.txt"},
+        {"the open that writes a pipe in place", 'p', call::open_write, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all("m", ec);
+        fs::create_directory("m");
+        int reader = -1;
+        if (c.kind == 'f') {
+            put("m/save.txt", "old");
+        } else if (c.kind == 'l') {
+            put("m/t.txt", "old");
+            ASSERT_EQ(::symlink("t.txt", "m/save.txt"), 0);
+        } else {
+            ASSERT_EQ(::mkfifo("m/save.txt", 0600), 0);
+            reader = ::open("m/save.txt", O_RDONLY | O_NONBLOCK);
+            ASSERT_GE(reader, 0);
+        }
+        int moves = 0;
+        {
+            const io_faults::scope around("save.txt", [&](call done, bool before) {
+                if (done != c.at || moves == 2) return;
+                if (before ? ::rename("m/save.txt", "m/away") : ::rename("m/away", "m/save.txt")) return;
+                ++moves;
+            });
+            EXPECT_EQ(logged([] { file::file("m/save.txt", "new"); }), "  . Successfully wrote 'm/save.txt'.\n");
+        }
+        EXPECT_EQ(moves, 2) << "the name was not taken away and put back around the call";
+        if (c.written.empty()) {
+            char piped[8] = {};
+            EXPECT_EQ(::read(reader, piped, sizeof piped), 3);
+            EXPECT_EQ(std::string(piped), "new");
+            ::close(reader);
+        } else {
+            EXPECT_EQ(test::read_file(c.written), "new");
+        }
+        EXPECT_EQ(fs::is_symlink("m/save.txt"), c.kind == 'l');
+        EXPECT_EQ(leftovers("m"), std::vector<std::string>{});
+    }
+}
+
+TEST_F(WholeWrite, APipeSwappedForALinkAsTheSaveOpensItIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "links of other users need root";
+    // In a sticky folder that everyone may write, as /tmp is, another user's named pipe with a
+    // reader stands under the game's save name. As the save opens the pipe to write it in place,
+    // that user renames its own link to the saver's private file over it: the save looks again, and
+    // refuses the link as it refuses any of that user's links there. The private file is untouched.
+    constexpr uid_t other = 1234;
+    fs::create_directory("tmp");
+    ASSERT_EQ(::chmod("tmp", 01777), 0);
+    put("private.txt", "secret");
+    ASSERT_EQ(::chmod("private.txt", 0600), 0);
+    ASSERT_EQ(::mkfifo("tmp/game.sav", 0666), 0);
+    ASSERT_EQ(::chown("tmp/game.sav", other, other), 0);
+    const int reader = ::open("tmp/game.sav", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::symlink((dir_ / "private.txt").c_str(), "tmp/lure"), 0);
+    ASSERT_EQ(::lchown("tmp/lure", other, other), 0);
+    bool swapped = false;
+    {
+        const io_faults::scope around("game.sav", [&](io_faults::call c, bool before) {
+            if (c == io_faults::call::open_write && before && !swapped)
+                swapped = ::rename("tmp/lure", "tmp/game.sav") == 0;
+        });
+        EXPECT_EQ(logged([] { file::file("tmp/game.sav", "game"); }),
+                  "ERR Could not create file 'tmp/game.sav': the link 'tmp/game.sav' belongs to another user in a "
+                  "shared sticky folder, so the save did not follow it.\n");
+    }
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(test::read_file("private.txt"), "secret");
+    char piped[8] = {};
+    EXPECT_LE(::read(reader, piped, sizeof piped), 0);
+    ::close(reader);
+    EXPECT_TRUE(fs::is_symlink("tmp/game.sav"));
+    EXPECT_EQ(leftovers("tmp"), std::vector<std::string>{});
+}
+
+TEST_F(WholeWrite, AFileThePlayerMayNotWriteLendsNothingEvenForTheLengthOfAnOpen) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of other users need root";
+    // In a folder that both may write, the player ("nobody") saves its own file. As the save opens
+    // the file under the name, another user has just put its 04755 file there, and once it is
+    // opened renames its own 0666 file over it. The save checks the file it opened, which the
+    // player may not write: it is refused, and the 0666 file stays. Where the system cannot check
+    // a descriptor's file, the check goes by name and finds the name changed: the save looks again
+    // and saves over the 0666 file as a save begun then would, with nothing of the 04755 one.
+    constexpr uid_t player = 65534, other = 1234;
+    struct Case {
+        const char* what;
+        bool by_name;
+        std::string log;  // empty: written
+        mode_t mode;      // of the file the name holds afterwards
+        uid_t owner;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"the opened file is checked", false, "ERR Could not create file 'shared/save.txt': Permission denied.\n", 0666,
+         other, "other's"},
+        {"the name is checked", true, "", 0666, player, "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all("shared", ec);
+        fs::create_directory("shared");
+        ASSERT_EQ(::chmod("shared", 0777), 0);
+        for (const auto& [name, mode, owner, content] :
+             {std::tuple("shared/save.txt", 0600, player, "old"), std::tuple("shared/setuid", 04755, other, "setuid"),
+              std::tuple("shared/open", 0666, other, "other's")}) {
+            put(name, content);
+            ASSERT_EQ(::chown(name, owner, owner), 0);
+            ASSERT_EQ(::chmod(name, static_cast<mode_t>(mode)), 0);
+        }
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(player) != 0 || setuid(player) != 0) _exit(10);
+            int moves = 0;
+            std::string got;
+            {
+                const io_faults::scope around(
+                    "save.txt",
+                    [&](io_faults::call call, bool before) {
+                        if (call != io_faults::call::open_read || moves == 2) return;
+                        if (::rename(before ? "shared/setuid" : "shared/open", "shared/save.txt") == 0) ++moves;
+                    },
+                    c.by_name);
+                got = logged([] { file::file("shared/save.txt", "new"); });
+            }
+            if (moves != 2) _exit(2);
+            const std::string want = c.log.empty() ? "  . Successfully wrote 'shared/save.txt'.\n" : c.log;
+            if (got != want) {
+                std::fprintf(stderr, "logged: %s", got.c_str());
+                _exit(1);
+            }
+            _exit(0);
+        }
+        ASSERT_EQ(wait_status(pid), 0) << "1: another log line, 2: the files were not swapped";
+        struct stat st {};
+        ASSERT_EQ(::lstat("shared/save.txt", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(test::read_file("shared/save.txt"), c.content);
+        EXPECT_EQ(leftovers("shared"), std::vector<std::string>{});
+    }
+}
+
+TEST_F(WholeWrite, TheModeAndTheAclSavedAreOfOneMoment) {
+    // The file's owner changes its mode and ACL while its game saves it, between the save's reads
+    // of them: the saved file has the mode and the ACL of one moment, never the mode of one and the
+    // ACL of another; where the file changes at every read, the save is refused and the file stays.
+    // With the ACL the mode is 0660, but the owning group may do nothing; without it, 0600.
+    const std::string group_shut = user_rw_acl(1203, 0, 6, 0);
+    const std::string name = "o/save.txt";
+    bool acl_now = false;
+    const auto set_acl = [&](bool on) {
+        acl_now = on;
+        if (on) return ::setxattr(name.c_str(), "system.posix_acl_access", group_shut.data(), group_shut.size(), 0) == 0;
+        return ::removexattr(name.c_str(), "system.posix_acl_access") == 0 && ::chmod(name.c_str(), 0600) == 0;
+    };
+    std::function<void()> flip = [&] {
+        set_acl(!acl_now);
+        before_listing = flip;
+    };
+    struct Case {
+        const char* what;
+        bool acl;                   // at the start
+        std::function<void()> arm;  // the owner's change
+        std::string log;            // empty: written
+        mode_t mode;
+        std::string want_acl;
+    };
+    const std::string unsettled = "ERR Could not write file '" + name + "': its mode, owner or attributes changed each "
+                                  "time the save read them, " + std::to_string(file::attr_reads) + " times.\n";
+    const Case cases[] = {
+        {"the ACL is removed and the mode narrowed as the save reads the ACL", true,
+         [&] { before_value_read = [&] { set_acl(false); }; }, "", 0600, ""},
+        {"an ACL is set as the save lists the attributes", false, [&] { before_listing = [&] { set_acl(true); }; }, "",
+         0660, group_shut},
+        {"the ACL comes and goes at every listing", true, [&] { before_listing = flip; }, unsettled, 0660, group_shut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all("o", ec);
+        put(name, "old");
+        ASSERT_EQ(::chmod(name.c_str(), 0600), 0);
+        if (c.acl && !set_acl(true)) GTEST_SKIP() << "this file system keeps no ACLs: " << std::strerror(errno);
+        acl_now = c.acl;
+        c.arm();
+        const std::string got = logged([&] { file::file(name, "new"); });
+        before_listing = nullptr;
+        before_value_read = nullptr;
+        EXPECT_EQ(got, c.log.empty() ? "  . Successfully wrote '" + name + "'.\n" : c.log);
+        EXPECT_EQ(test::read_file(name), c.log.empty() ? "new" : "old");
+        if (c.log.empty()) {
+            EXPECT_EQ(mode_of(name), c.mode);
+            EXPECT_EQ(attr(name, "system.posix_acl_access"), acl_of(c.want_acl));
+        }
+        EXPECT_EQ(leftovers("o"), std::vector<std::string>{});
+    }
+}
+
+TEST_F(WholeWrite, ALookAgainStartsFromTheNameAsGiven) {
+    // save.txt is a link to t1.txt. While the game saves, the link is pointed at t2.txt and t1.txt
+    // removed: the save looks again from save.txt, as a save begun then would, and writes t2.txt;
+    // t1.txt is not made again.
+    fs::create_directory("g");
+    put("g/t1.txt", "old 1");
+    put("g/t2.txt", "old 2");
+    ASSERT_EQ(::symlink("t1.txt", "g/save.txt"), 0);
+    bool moved = false;
+    const at_seam seam([&] {
+        moved = ::symlink("t2.txt", "g/next") == 0 && ::rename("g/next", "g/save.txt") == 0 && ::unlink("g/t1.txt") == 0;
+    });
+    EXPECT_EQ(logged([] { file::file("g/save.txt", "new"); }), "  . Successfully wrote 'g/save.txt'.\n");
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(test::read_file("g/t2.txt"), "new");
+    EXPECT_FALSE(fs::exists(fs::symlink_status("g/t1.txt")));
+    EXPECT_TRUE(fs::is_symlink("g/save.txt"));
+    EXPECT_EQ(leftovers("g"), std::vector<std::string>{});
+}
+
+TEST_F(WholeWrite, ALeaseOnTheFileIsWaitedOutAndAfterTheBoundRefused) {
+    // Another program holds a write lease on the file, as Samba or an NFS server may. The save's
+    // open asks it to let go, as a plain write's would, and waits: for a holder that lets go, until
+    // it has; for one that never does, 10 seconds of pauses, and then the save is refused and the
+    // file stays.
+    for (const bool lets_go : {true, false}) {
+        SCOPED_TRACE(lets_go ? "the holder lets go" : "the holder keeps its lease");
+        put("leased.txt", "old");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        std::fflush(stdout);
+        const pid_t holder = fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            // The lease's break comes as SIGIO, taken here by sigwait.
+            sigset_t io;
+            sigemptyset(&io);
+            sigaddset(&io, SIGIO);
+            sigprocmask(SIG_BLOCK, &io, nullptr);
+            const int fd = ::open("leased.txt", O_RDONLY);
+            const char held = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
+            if (::write(ready[1], &held, 1) != 1 || held != 'y') _exit(1);
+            int sig = 0;
+            sigwait(&io, &sig);
+            if (lets_go) _exit(::fcntl(fd, F_SETLEASE, F_UNLCK) == 0 ? 0 : 2);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char held = 0;
+        const bool answered = ::read(ready[0], &held, 1) == 1;
+        ::close(ready[0]);
+        if (!answered || held != 'y') {
+            kill(holder, SIGKILL);
+            wait_status(holder);
+            GTEST_SKIP() << "this file system takes no leases";
+        }
+        int pauses = 0, holder_status = -1;
+        std::string got;
+        {
+            io_faults::scope wait(io_faults::mode::hook_for_pauses, [&] {
+                // The holder has been asked by then; it lets go and ends.
+                if (pauses++ == 0 && lets_go) holder_status = wait_status(holder);
+            });
+            got = logged([] { file::file("leased.txt", "new"); });
+        }
+        if (holder_status == -1) {
+            kill(holder, SIGKILL);
+            wait_status(holder);
+        }
+        EXPECT_GT(pauses, 0);
+        if (lets_go) {
+            EXPECT_EQ(holder_status, 0);
+            EXPECT_EQ(got, "  . Successfully wrote 'leased.txt'.\n");
+            EXPECT_EQ(test::read_file("leased.txt"), "new");
+        } else {
+            EXPECT_EQ(got, "ERR Could not write file 'leased.txt': another program holds a lease on it and did not "
+                           "let go of it within 10 seconds.\n");
+            EXPECT_EQ(test::read_file("leased.txt"), "old");
+        }
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(WholeWrite, AnAttributeRemovedWhileTheSaveReadsThemWasNotThere) {

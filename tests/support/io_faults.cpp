@@ -25,6 +25,11 @@ namespace {
 
 std::atomic<mode> current{mode::off};
 std::function<void()> hook;
+std::string around_name;
+std::function<void(call, bool)> around;
+// Set while `around` runs, so that its own calls pass through.
+thread_local bool in_around = false;
+std::atomic<bool> no_fd_access{false};
 // The thread that switched the fault on: only its pauses are the writer's.
 std::thread::id hook_thread;
 constexpr int max_events = 64;
@@ -45,12 +50,16 @@ using close_t = int (*)(int);
 using renameat_t = int (*)(int, const char*, int, const char*);
 using flock_t = int (*)(int, int);
 using nanosleep_t = int (*)(const timespec*, timespec*);
+using faccessat_t = int (*)(int, const char*, int, int);
+using readlinkat_t = ssize_t (*)(int, const char*, char*, size_t);
 std::atomic<fsync_t> real_fsync{nullptr};
 std::atomic<openat_t> real_openat{nullptr};
 std::atomic<close_t> real_close{nullptr};
 std::atomic<renameat_t> real_renameat{nullptr};
 std::atomic<flock_t> real_flock{nullptr};
 std::atomic<nanosleep_t> real_nanosleep{nullptr};
+std::atomic<faccessat_t> real_faccessat{nullptr};
+std::atomic<readlinkat_t> real_readlinkat{nullptr};
 
 // Also right for a call that comes before the lookup below, from another library's constructor.
 template <typename F>
@@ -70,9 +79,19 @@ __attribute__((constructor(101))) void look_up_the_system_functions() {
     real(real_renameat, "renameat");
     real(real_flock, "flock");
     real(real_nanosleep, "nanosleep");
+    real(real_faccessat, "faccessat");
+    real(real_readlinkat, "readlinkat");
 }
 
 bool tmp_name(const char* s) { return std::strstr(s, ".bramo-tmp-") != nullptr; }
+
+// Runs `around` for a call on `path` when it is the scope's name.
+void around_call(call c, const char* path, bool before) {
+    if (in_around || current.load() != mode::hook_around_name || path == nullptr || around_name != path) return;
+    in_around = true;
+    if (around) around(c, before);
+    in_around = false;
+}
 
 // The descriptors that are open temporary files of the writer, noted when they are opened:
 // made by a write, or opened as they were (by a clean-up).
@@ -102,9 +121,20 @@ scope::scope(mode m, std::function<void()> h) {
     hook_thread = std::this_thread::get_id();
     current = m;
 }
+scope::scope(std::string name, std::function<void(call, bool)> a, bool no_descriptor_access) {
+    count = 0;
+    no_fd_access = no_descriptor_access;
+    around_name = std::move(name);
+    around = std::move(a);
+    hook_thread = std::this_thread::get_id();
+    current = mode::hook_around_name;
+}
 scope::~scope() {
     current = mode::off;
+    no_fd_access = false;
     hook = nullptr;
+    around = nullptr;
+    around_name.clear();
 }
 
 std::vector<event> events() {
@@ -137,7 +167,17 @@ extern "C" int openat(int dir, const char* path, int flags, ...) {
         mode = static_cast<mode_t>(va_arg(args, unsigned));
         va_end(args);
     }
+    if (current.load() == mode::long_names_looked_up && (flags & O_CREAT) == 0 && tmp_name(path) &&
+        std::strlen(path) > 255) {
+        errno = ENOENT;
+        return -1;
+    }
+    const call c = (flags & O_ACCMODE) == O_RDONLY ? call::open_read : call::open_write;
+    around_call(c, path, true);
     const int fd = real(dir, path, flags, mode);
+    const int saved = errno;
+    around_call(c, path, false);
+    errno = saved;
     if (fd >= 0 && fd < max_fds) {
         const bool made = (flags & O_CREAT) != 0;
         tmp_fds[fd] = !tmp_name(path) ? kind::other : made ? kind::made : kind::opened;
@@ -184,4 +224,28 @@ extern "C" int nanosleep(const timespec* want, timespec* left) {
         return 0;
     }
     return real(want, left);
+}
+
+extern "C" int faccessat(int dir, const char* path, int how, int flags) {
+    const auto real = ::bramo::test::io_faults::real(real_faccessat, "faccessat");
+    if (no_fd_access.load() && (flags & AT_EMPTY_PATH) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    around_call(call::access, path, true);
+    const int r = real(dir, path, how, flags);
+    const int saved = errno;
+    around_call(call::access, path, false);
+    errno = saved;
+    return r;
+}
+
+extern "C" ssize_t readlinkat(int dir, const char* path, char* buf, size_t size) {
+    const auto real = ::bramo::test::io_faults::real(real_readlinkat, "readlinkat");
+    around_call(call::readlink, path, true);
+    const ssize_t r = real(dir, path, buf, size);
+    const int saved = errno;
+    around_call(call::readlink, path, false);
+    errno = saved;
+    return r;
 }

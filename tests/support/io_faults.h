@@ -1,14 +1,18 @@
 #pragma once
 // Faults in the system calls of the whole-file writer, for the tests: this test program defines
-// its own fsync, close, renameat, flock and nanosleep, which pass on to the system's unless a test
-// has switched a fault on. Only temporary files of the writer (names holding ".bramo-tmp-") are
-// touched.
+// its own fsync, openat, close, renameat, flock, nanosleep, faccessat and readlinkat, which pass on
+// to the system's unless a test has switched a fault on. Only temporary files of the writer (names
+// holding ".bramo-tmp-") are touched, but for the calls on the one name a test acts around.
 #include <sys/types.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace bramo::test::io_faults {
+
+// The calls on a name that a test can act around (hook_around_name).
+enum class call { open_read, open_write, access, readlink };
 
 enum class mode {
     off,
@@ -21,6 +25,13 @@ enum class mode {
     hook_at_leftover_lock,  // when a clean-up has just locked a temporary file it opened
     // The hook runs in place of every nanosleep of the scope's thread, which then returns at once.
     hook_for_pauses,
+    // The scope's `around` runs right before and right after each openat (for reading, or else
+    // for writing), faccessat or readlinkat of the scope's name, as the writer names it within its
+    // folder: around(c, true) and around(c, false). The calls it makes pass through.
+    hook_around_name,
+    // A lookup (openat without O_CREAT) of a temporary name longer than 255 bytes answers ENOENT,
+    // and only a create ENAMETOOLONG, as some FUSE file systems do.
+    long_names_looked_up,
 };
 
 struct event {
@@ -34,6 +45,9 @@ struct event {
 class scope {
 public:
     explicit scope(mode m, std::function<void()> hook = {});
+    // hook_around_name, for the calls on `name`; with `no_descriptor_access`, faccessat also cannot
+    // check the file of a descriptor (AT_EMPTY_PATH gives EINVAL), as before Linux 5.8.
+    scope(std::string name, std::function<void(call, bool before)> around, bool no_descriptor_access = false);
     ~scope();
     scope(const scope&) = delete;
     scope& operator=(const scope&) = delete;
