@@ -149,12 +149,15 @@ io_e _read_whole(const std::string& path, std::string& out, int& err);
 // other extended attributes as far as the process may read and set them, its owner and group as far
 // as the process may give them (with CAP_CHOWN both; without, a group it belongs to), its
 // set-user-id bit only where it kept the owner and its set-group-id bit only where it kept the
-// group, where the process may still set them then (as the owner, or with CAP_FOWNER). These are
-// read before and after as the file's status; where the mode, owner, group or change time differ,
-// or an ACL read does not give the mode's permission bits, they are read again, attr_reads times at
-// most (then attrs_unsettled, with EAGAIN). So mode, ACL and owner are of one moment, but for
-// changes made and undone within one tick of the system's clock that leave the mode, owner and
-// group as they were: the ACL may then be of a moment between. An attribute removed between its
+// group, where the process may still set them then (as the owner, or with CAP_FOWNER). The file's
+// status is read before and after the attributes; where the mode, owner, group or change time
+// differ, or an ACL read does not give the mode's permission bits, all is read again, attr_reads
+// times at most. Where only the change time moved each time (the file renamed, linked or written
+// all along), the last reading is kept; where the rest changed each time, the write fails
+// (attrs_unsettled, with EAGAIN). So mode, ACL and owner are of one moment, but for changes made
+// and undone between two status reads that leave the mode, owner and group as they were, where
+// the change time does not show them (kept only to a tick of the clock, as before Linux 6.13, or
+// moved at each reading): the ACL may then be of a moment between. An attribute removed between its
 // listing and its reading was not there. Attributes that cannot be listed (but on a file system
 // without them, ENOTSUP), or a file of which no descriptor can be had, leave it unknown whether the
 // file has an ACL: the write fails (attrs_unlisted, with the listing's or the opening's error)
@@ -188,15 +191,16 @@ constexpr unsigned tmp_slots = 16;
 constexpr long slot_wait_ms = 10000;
 // How many tries a write makes, looking at the name again after each that found it changed,
 // before the write fails (replaced).
-constexpr unsigned save_rounds = 4;
+constexpr unsigned save_rounds = 8;
 // How many times a write reads what it keeps of the file it replaces, where the file changes while
 // it reads, before the write fails (attrs_unsettled).
 constexpr unsigned attr_reads = 4;
 // How long in all a write pauses for another program to let go of its lease on the file before it
 // gives up (leased).
 constexpr long lease_wait_ms = 10000;
-// For tests: when set, _write_whole calls it each time it holds the target's folder open and has
-// made its temporary file there, right before it reads what the save keeps of the replaced file.
+// For tests: when set, _write_whole calls it at each try that replaces a file or makes a new one,
+// once it holds the target's folder open and has looked at the name there, right before it reads
+// what the save keeps of the replaced file.
 extern void (*__write_whole_hook)();
 
 }  // namespace bramo::file

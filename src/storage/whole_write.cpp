@@ -281,19 +281,25 @@ int acl_mode(std::string_view acl) {
     return owner << 6 | (mask >= 0 ? mask : group) << 3 | other;
 }
 
-// Whether what was read of a file between its statuses `before` and `after` is of one moment: the
-// file's mode, owner, group and change time stayed as they were, and an ACL read gives the mode's
-// permission bits, as the system keeps them at any moment. The change time moves with the
-// system's clock tick, so changes made and undone within one tick that leave the mode, owner and
-// group as they were cannot be seen.
-bool one_moment(const struct stat& before, const struct stat& after, const attrs_t& attrs) {
+// How sure it is that what was read of a file between its statuses `before` and `after` is of one
+// moment: changed, when the file's mode, owner or group differ, or an ACL read does not give the
+// mode's permission bits (as the system keeps them at any moment), or the ACL grew as it was read;
+// one, when its change time stayed as it was too; else likely: only the change time moved, as a
+// rename, a link or a write of the file moves it, but so would changes of the mode or the ACL that
+// were undone by then.
+enum class moment_e { changed, likely, one };
+
+moment_e read_moment(const struct stat& before, const struct stat& after, const attrs_t& attrs) {
     if (attrs.grew || before.st_mode != after.st_mode || before.st_uid != after.st_uid ||
-        before.st_gid != after.st_gid || before.st_ctim.tv_sec != after.st_ctim.tv_sec ||
-        before.st_ctim.tv_nsec != after.st_ctim.tv_nsec)
-        return false;
-    if (attrs.acl < 0) return true;
-    const int bits = acl_mode(attrs.values[static_cast<std::size_t>(attrs.acl)].second);
-    return bits < 0 || static_cast<mode_t>(bits) == (after.st_mode & 0777);
+        before.st_gid != after.st_gid)
+        return moment_e::changed;
+    if (attrs.acl >= 0) {
+        const int bits = acl_mode(attrs.values[static_cast<std::size_t>(attrs.acl)].second);
+        if (bits >= 0 && static_cast<mode_t>(bits) != (after.st_mode & 0777)) return moment_e::changed;
+    }
+    return before.st_ctim.tv_sec == after.st_ctim.tv_sec && before.st_ctim.tv_nsec == after.st_ctim.tv_nsec
+               ? moment_e::one
+               : moment_e::likely;
 }
 
 // One pause of the wait for a slot, in milliseconds.
@@ -530,27 +536,12 @@ io_e reach(const std::string& given, uid_t euid, place_t& to, int& err, refusal_
     return look(to, given, euid, err, why);
 }
 
-// Whether the save may replace the file that the name holds, before anything is made: a file the
-// process may not write is refused, as opening it would be, although the folder would let it be
-// replaced; where the folder would refuse the rename (owner_only), nothing is made, and the report
-// says why. This goes by name, so the file that the save reads what it keeps from is checked again
-// (may_write); a name found changed here ends the try (replaced).
-io_e may_replace(const place_t& to, const ids_t& ids, int& err) {
-    if (::faccessat(to.dir, to.base.c_str(), W_OK, ids.as_opened) != 0) {
-        err = errno;
-        return changed(to, err) ? io_e::replaced : io_e::open_failed;
-    }
-    if (owner_only(to.dir, to.st, ids.euid)) {
-        err = EPERM;
-        return io_e::owner_only;
-    }
-    return io_e::ok;
-}
-
-// The same checks on the very file that the save holds open as `f`, with status `st`, rather than
-// on whatever the name holds by then. A system that cannot check a descriptor's file (Linux before
-// 5.8, without AT_EMPTY_PATH there) has it checked by name, and the name must hold that file
-// afterwards (else replaced).
+// Whether the save may replace the file that it holds open as `f`, with status `st`, checked on
+// that very file rather than on whatever the name holds by then: a file the process may not write
+// is refused, as opening it would be, although the folder would let it be replaced; where the
+// folder would refuse the rename (owner_only), the report says why. A system that cannot check a
+// descriptor's file (Linux before 5.8, without AT_EMPTY_PATH there) has it checked by name, and the
+// name must hold that file afterwards (else replaced).
 io_e may_write(const place_t& to, int f, const struct stat& st, const ids_t& ids, int& err) {
     if (::faccessat(f, "", W_OK, AT_EMPTY_PATH | ids.as_opened) != 0) {
         err = errno;
@@ -558,7 +549,8 @@ io_e may_write(const place_t& to, int f, const struct stat& st, const ids_t& ids
         const bool may = ::faccessat(to.dir, to.base.c_str(), W_OK, ids.as_opened) == 0;
         err = may ? 0 : errno;
         struct stat now {};
-        if (::fstatat(to.dir, to.base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_entry(now, st))
+        if ((!may && (err == ENOENT || err == ELOOP)) ||
+            ::fstatat(to.dir, to.base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_entry(now, st))
             return io_e::replaced;
         if (!may) return io_e::open_failed;
     }
@@ -671,24 +663,22 @@ io_e open_replaced(const place_t& to, fd_guard& f, struct stat& now, int& err) {
     }
 }
 
-// Copying what the save keeps: the attributes, mode and owner of the file that the name holds in
-// the held folder go to the temporary file, in that order and before the content, so that a kill
-// leaves a left-over the target's owner may remove. Only the file's owner (or CAP_FOWNER) may set
-// its ACL and mode, so they go while this process still owns it; the attributes first, while the
-// file is the owner's to write. They all come from one descriptor of that file, opened from the
-// held folder, never through its path again, where a user who may rename a folder above could have
-// put another folder meanwhile; and the write checks are made on that very file. Where another
-// file stands under the name by then (another save, or a program, replaced it), the save keeps
-// that one, as a save begun then would; where the name holds no regular file any more, the save
-// ends replaced, and the caller looks again. What is read is of one moment: the file's status is
-// read before and after, and where the file changed meanwhile, all is read again, attr_reads times
-// at most (then attrs_unsettled). `to.st` becomes the status read.
-io_e keep_attributes(place_t& to, const ids_t& ids, const temp_t& tmp, int& err) {
+// Reading what the save keeps, before anything is made: the attributes, mode and owner of the file
+// that the name holds in the held folder. They all come from one descriptor of that file, opened
+// from the held folder, never through its path again, where a user who may rename a folder above
+// could have put another folder meanwhile; and the checks that the save may replace it are made on
+// that very file. Where another file stands under the name by then (another save, or a program,
+// replaced it), the save keeps that one, as a save begun then would; where the name holds no
+// regular file any more, the save ends replaced, and the caller looks again. What is read is of
+// one moment: the file's status is read before and after, and where the file changed meanwhile,
+// all is read again, attr_reads times at most. The last reading is kept where only the change time
+// moved each time (a file renamed or written all along); where the mode, owner or group changed
+// each time, the save ends attrs_unsettled. `to.st` becomes the status read.
+io_e read_kept(place_t& to, const ids_t& ids, attrs_t& attrs, int& err) {
     fd_guard own;
     struct stat now {};
     io_e r = open_replaced(to, own, now, err);
     if (r != io_e::ok) return r;
-    attrs_t attrs;
     for (unsigned read = 1;; ++read) {
         r = may_write(to, own.fd, now, ids, err);
         if (r != io_e::ok) return r;
@@ -700,7 +690,8 @@ io_e keep_attributes(place_t& to, const ids_t& ids, const temp_t& tmp, int& err)
             err = errno;
             return io_e::write_failed;
         }
-        if (one_moment(now, after, attrs)) break;
+        const moment_e m = read_moment(now, after, attrs);
+        if (m == moment_e::one || (m == moment_e::likely && read == attr_reads)) break;
         now = after;
         if (read == attr_reads) {
             err = EAGAIN;
@@ -708,17 +699,25 @@ io_e keep_attributes(place_t& to, const ids_t& ids, const temp_t& tmp, int& err)
         }
     }
     to.st = now;
+    return io_e::ok;
+}
+
+// Copying what the save keeps to the temporary file: the attributes, mode and owner, in that order
+// and before the content, so that a kill leaves a left-over the target's owner may remove. Only the
+// file's owner (or CAP_FOWNER) may set its ACL and mode, so they go while this process still owns
+// it; the attributes first, while the file is the owner's to write.
+io_e keep_attributes(const place_t& to, const attrs_t& attrs, const temp_t& tmp, int& err) {
     bool touched = false;
     err = put_attrs(tmp.f.fd, attrs, touched);
     if (err != 0) return io_e::write_failed;
     // The permission bits of the moment read: an ACL copied gave them already.
     struct stat made = tmp.made;
     if ((touched && ::fstat(tmp.f.fd, &made) != 0) ||
-        ((made.st_mode & 07777) != (now.st_mode & 0777) && ::fchmod(tmp.f.fd, now.st_mode & 0777) != 0)) {
+        ((made.st_mode & 07777) != (to.st.st_mode & 0777) && ::fchmod(tmp.f.fd, to.st.st_mode & 0777) != 0)) {
         err = errno;
         return io_e::write_failed;
     }
-    keep_owner(tmp.f.fd, tmp.made, now);
+    keep_owner(tmp.f.fd, tmp.made, to.st);
     return io_e::ok;
 }
 
@@ -766,15 +765,18 @@ io_e replace(const place_t& to, temp_t& tmp, std::string_view bytes, int& err) {
     return io_e::ok;
 }
 
-// One save from the writer's look at the name. It ends replaced, leaving nothing made behind,
-// when it finds that the name holds something else than it looked at, or nothing for a moment.
+// One save from the writer's look at the name. It reads what it keeps right after the look, so
+// that the two see the name as near one moment as they can, and ends replaced, leaving nothing
+// made behind, when it finds that the name holds something else than it looked at, or nothing for
+// a moment.
 io_e save(place_t& to, const ids_t& ids, std::string_view bytes, int& err, refusal_t* why) {
     if (to.exists && !S_ISREG(to.st.st_mode)) return write_in_place(to, bytes, err);
-    io_e r = to.exists ? may_replace(to, ids, err) : io_e::ok;
+    if (__write_whole_hook != nullptr) __write_whole_hook();
+    attrs_t attrs;
+    io_e r = to.exists ? read_kept(to, ids, attrs, err) : io_e::ok;
     temp_t tmp;
     if (r == io_e::ok) r = make_temporary(to, ids.euid, tmp, err, why);
-    if (r == io_e::ok && __write_whole_hook != nullptr) __write_whole_hook();
-    if (r == io_e::ok && to.exists) r = keep_attributes(to, ids, tmp, err);
+    if (r == io_e::ok && to.exists) r = keep_attributes(to, attrs, tmp, err);
     if (r == io_e::ok) r = replace(to, tmp, bytes, err);
     return r;
 }

@@ -1128,7 +1128,8 @@ TEST_F(WholeWrite, ANameMissingForAMomentAtAnyStepIsLookedAtAgain) {
         std::string written;  // the file that gets "new"; empty: the pipe's reader does
     };
     const Case cases[] = {
-        {"the check that the player may write it", 'f', call::access, "m/save.txt"},
+        {"the check by name that the player may write it, where the opened file cannot be checked", 'f', call::access,
+         "m/save.txt"},
         {"the open that reads what the save keeps", 'f', call::open_read, "m/save.txt"},
         {"the reading of a link", 'l', call::readlink, "m/t.txt"},
         {"the open that writes a pipe in place", 'p', call::open_write, ""},
@@ -1151,11 +1152,14 @@ TEST_F(WholeWrite, ANameMissingForAMomentAtAnyStepIsLookedAtAgain) {
         }
         int moves = 0;
         {
-            const io_faults::scope around("save.txt", [&](call done, bool before) {
-                if (done != c.at || moves == 2) return;
-                if (before ? ::rename("m/save.txt", "m/away") : ::rename("m/away", "m/save.txt")) return;
-                ++moves;
-            });
+            const io_faults::scope around(
+                "save.txt",
+                [&](call done, bool before) {
+                    if (done != c.at || moves == 2) return;
+                    if (before ? ::rename("m/save.txt", "m/away") : ::rename("m/away", "m/save.txt")) return;
+                    ++moves;
+                },
+                c.at == call::access);
             EXPECT_EQ(logged([] { file::file("m/save.txt", "new"); }), "  . Successfully wrote 'm/save.txt'.\n");
         }
         EXPECT_EQ(moves, 2) << "the name was not taken away and put back around the call";

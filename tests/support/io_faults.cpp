@@ -93,6 +93,17 @@ void around_call(call c, const char* path, bool before) {
     in_around = false;
 }
 
+// Makes the system's call `f` on `path` within `around`; the call's errno stays.
+template <typename F>
+auto around_made(call c, const char* path, F f) {
+    around_call(c, path, true);
+    const auto r = f();
+    const int saved = errno;
+    around_call(c, path, false);
+    errno = saved;
+    return r;
+}
+
 // The descriptors that are open temporary files of the writer, noted when they are opened:
 // made by a write, or opened as they were (by a clean-up).
 enum class kind : char { other, made, opened };
@@ -173,11 +184,7 @@ extern "C" int openat(int dir, const char* path, int flags, ...) {
         return -1;
     }
     const call c = (flags & O_ACCMODE) == O_RDONLY ? call::open_read : call::open_write;
-    around_call(c, path, true);
-    const int fd = real(dir, path, flags, mode);
-    const int saved = errno;
-    around_call(c, path, false);
-    errno = saved;
+    const int fd = around_made(c, path, [&] { return real(dir, path, flags, mode); });
     if (fd >= 0 && fd < max_fds) {
         const bool made = (flags & O_CREAT) != 0;
         tmp_fds[fd] = !tmp_name(path) ? kind::other : made ? kind::made : kind::opened;
@@ -232,20 +239,10 @@ extern "C" int faccessat(int dir, const char* path, int how, int flags) {
         errno = EINVAL;
         return -1;
     }
-    around_call(call::access, path, true);
-    const int r = real(dir, path, how, flags);
-    const int saved = errno;
-    around_call(call::access, path, false);
-    errno = saved;
-    return r;
+    return around_made(call::access, path, [&] { return real(dir, path, how, flags); });
 }
 
 extern "C" ssize_t readlinkat(int dir, const char* path, char* buf, size_t size) {
     const auto real = ::bramo::test::io_faults::real(real_readlinkat, "readlinkat");
-    around_call(call::readlink, path, true);
-    const ssize_t r = real(dir, path, buf, size);
-    const int saved = errno;
-    around_call(call::readlink, path, false);
-    errno = saved;
-    return r;
+    return around_made(call::readlink, path, [&] { return real(dir, path, buf, size); });
 }
