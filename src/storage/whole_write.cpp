@@ -33,10 +33,10 @@ namespace {
 // writer itself does not make.
 constexpr std::string_view tmp_mark = ".bramo-tmp-";
 constexpr std::size_t tmp_tail = tmp_mark.size() + 8 + 2;
-// When every slot is held by a live write, the writer pauses and tries again: pauses of 1 ms,
-// doubling up to 16 ms, as long as their sum stays within slot_wait_ms. A live write ends within
-// its own write time; a slot held longer belongs to a stopped process or to another user's
-// left-over that this one may not remove.
+// When every slot is held by a live write, or another program's lease holds the file, the writer
+// pauses and tries again: pauses of 1 ms, doubling up to 16 ms, as long as their sum stays within
+// the wait's bound. A live write ends within its own write time; a slot held longer belongs to a
+// stopped process or to another user's left-over that this one may not remove.
 constexpr long first_pause_ms = 1;
 constexpr long longest_pause_ms = 16;
 // As many links as the system follows when it opens a path.
@@ -302,11 +302,21 @@ moment_e read_moment(const struct stat& before, const struct stat& after, const 
                : moment_e::likely;
 }
 
-// One pause of the wait for a slot, in milliseconds.
-void pause_ms(long ms) {
-    const timespec t{ms / 1000, (ms % 1000) * 1000000};
-    ::nanosleep(&t, nullptr);
-}
+// A wait of pauses, for at most `bound_ms` milliseconds of them in all.
+struct pauses_t {
+    long bound_ms;
+    long waited = 0;
+    long next = first_pause_ms;
+    // Pauses once; false, without pausing, when that pause would pass the bound.
+    bool pause() {
+        if (waited + next > bound_ms) return false;
+        const timespec t{next / 1000, (next % 1000) * 1000000};
+        ::nanosleep(&t, nullptr);
+        waited += next;
+        next = std::min(2 * next, longest_pause_ms);
+        return true;
+    }
+};
 
 // What holds a temporary name after the clean-up: nothing; a live write, or a file of the
 // process's user that may be one; another user's file that the process may not open, so cannot
@@ -405,13 +415,13 @@ bool same_entry(const struct stat& a, const struct stat& b) {
     return same_file(a, b) && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
 }
 
-// Whether a call on the name that failed with `e` met a change under the name: it was missing
-// then (ENOENT), or a link was there (ELOOP, where links are not followed), or the name holds
-// another entry now than the one the writer looked at.
-bool changed(const place_t& to, int e) {
+// Whether a call on the name, which failed with `e` (or 0), met a change under the name: it was
+// missing then (ENOENT), or a link was there (ELOOP, where links are not followed), or the name
+// holds another entry now than `held`.
+bool changed(const place_t& to, const struct stat& held, int e) {
     if (e == ENOENT || e == ELOOP) return true;
     struct stat now {};
-    return ::fstatat(to.dir, to.base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_entry(now, to.st);
+    return ::fstatat(to.dir, to.base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_entry(now, held);
 }
 
 // A file that is not a regular one (a device, a pipe) cannot be replaced: it is written in place.
@@ -422,7 +432,7 @@ io_e write_in_place(const place_t& to, std::string_view bytes, int& err) {
     fd_guard f{::openat(to.dir, to.base.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     if (f.fd < 0) {
         err = errno;
-        return changed(to, err) ? io_e::replaced : io_e::open_failed;
+        return changed(to, to.st, err) ? io_e::replaced : io_e::open_failed;
     }
     struct stat now {};
     if (::fstat(f.fd, &now) != 0) {
@@ -546,13 +556,9 @@ io_e may_write(const place_t& to, int f, const struct stat& st, const ids_t& ids
     if (::faccessat(f, "", W_OK, AT_EMPTY_PATH | ids.as_opened) != 0) {
         err = errno;
         if (err != EINVAL && err != ENOSYS) return io_e::open_failed;
-        const bool may = ::faccessat(to.dir, to.base.c_str(), W_OK, ids.as_opened) == 0;
-        err = may ? 0 : errno;
-        struct stat now {};
-        if ((!may && (err == ENOENT || err == ELOOP)) ||
-            ::fstatat(to.dir, to.base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_entry(now, st))
-            return io_e::replaced;
-        if (!may) return io_e::open_failed;
+        err = ::faccessat(to.dir, to.base.c_str(), W_OK, ids.as_opened) == 0 ? 0 : errno;
+        if (changed(to, st, err)) return io_e::replaced;
+        if (err != 0) return io_e::open_failed;
     }
     if (owner_only(to.dir, st, ids.euid)) {
         err = EPERM;
@@ -583,7 +589,7 @@ io_e make_temporary(const place_t& to, uid_t euid, temp_t& tmp, int& err, refusa
         cut = true;
         return true;
     };
-    for (long waited = 0, pause = first_pause_ms;;) {
+    for (pauses_t wait{slot_wait_ms};;) {
         refusal_t held;
         if (!clean_up(dir, stem, euid, held)) {
             if (shorten()) continue;
@@ -620,14 +626,11 @@ io_e make_temporary(const place_t& to, uid_t euid, temp_t& tmp, int& err, refusa
             shorten();
             continue;
         }
-        if (waited + pause > slot_wait_ms) {
+        if (!wait.pause()) {
             err = EBUSY;
             if (why != nullptr) *why = held;
             return io_e::slots_busy;
         }
-        pause_ms(pause);
-        waited += pause;
-        pause = std::min(2 * pause, longest_pause_ms);
     }
 }
 
@@ -643,7 +646,7 @@ io_e make_temporary(const place_t& to, uid_t euid, temp_t& tmp, int& err, refusa
 io_e open_replaced(const place_t& to, fd_guard& f, struct stat& now, int& err) {
     constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const char* name = to.base.c_str();
-    for (long waited = 0, pause = first_pause_ms;; waited += pause, pause = std::min(2 * pause, longest_pause_ms)) {
+    for (pauses_t wait{lease_wait_ms};;) {
         f = fd_guard(::openat(to.dir, name, O_RDONLY | flags));
         if (f.fd < 0 && errno == EACCES) f = fd_guard(::openat(to.dir, name, O_WRONLY | flags));
         if (f.fd >= 0) {
@@ -658,8 +661,7 @@ io_e open_replaced(const place_t& to, fd_guard& f, struct stat& now, int& err) {
         if (::fstatat(to.dir, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(now.st_mode)) return io_e::replaced;
         if (err == EACCES) return io_e::open_failed;
         if (err != EWOULDBLOCK) return io_e::attrs_unlisted;
-        if (waited + pause > lease_wait_ms) return io_e::leased;
-        pause_ms(pause);
+        if (!wait.pause()) return io_e::leased;
     }
 }
 

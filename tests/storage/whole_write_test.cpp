@@ -1304,7 +1304,7 @@ TEST_F(WholeWrite, TheModeAndTheAclSavedAreOfOneMoment) {
         bool acl;                   // at the start
         std::function<void()> arm;  // the owner's change
         std::string log;            // empty: written
-        mode_t mode;
+        mode_t mode;                // of the saved file
         std::string want_acl;
     };
     const std::string unsettled = "ERR Could not write file '" + name + "': its mode, owner or attributes changed each "
@@ -1314,7 +1314,7 @@ TEST_F(WholeWrite, TheModeAndTheAclSavedAreOfOneMoment) {
          [&] { before_value_read = [&] { set_acl(false); }; }, "", 0600, ""},
         {"an ACL is set as the save lists the attributes", false, [&] { before_listing = [&] { set_acl(true); }; }, "",
          0660, group_shut},
-        {"the ACL comes and goes at every listing", true, [&] { before_listing = flip; }, unsettled, 0660, group_shut},
+        {"the ACL comes and goes at every listing", true, [&] { before_listing = flip; }, unsettled, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
