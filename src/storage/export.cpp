@@ -404,7 +404,8 @@ void expprj(const std::string& name) {
         case io_e::ok:
             break;
         case io_e::open_failed:
-        case io_e::link_refused:  // a link the writer would not follow: the file was never opened
+        case io_e::link_refused:  // an entry the writer would not follow or write: the file was never opened
+        case io_e::in_place_refused:
             debug::r_log("Couldn't create data file, opening failed.");
             return;
         default:

@@ -117,8 +117,12 @@ bool file(const std::string& name, const std::string& content) {
         debug::r_log("Could not create file '" + name +
                      "': it belongs to another user, and in this folder only its owner may replace it.");
     } else if (r == io_e::link_refused) {
-        debug::r_log("Could not create file '" + name + "': the link '" + (why.link == path ? name : why.link) +
+        debug::r_log("Could not create file '" + name + "': the link '" + (why.entry == path ? name : why.entry) +
                      "' belongs to another user in a shared sticky folder, so the save did not follow it.");
+    } else if (r == io_e::in_place_refused) {
+        debug::r_log("Could not create file '" + name + "': the named pipe or device '" +
+                     (why.entry == path ? name : why.entry) +
+                     "' belongs to another user in a shared sticky folder, so the save did not write to it.");
     } else if (r == io_e::attrs_unlisted) {
         debug::r_log("Could not write file '" + name + "': its attributes could not be listed (" + sys_text(err) +
                      "), so the save cannot tell whether it has an ACL to keep.");

@@ -90,10 +90,10 @@ bool _has_nul(std::string_view s);
 
 // --- Whole-file input and output (shared with the project data file and the exporter) ---
 // How a whole-file read or write ended; `err` gets the system error number where one applies.
-// owner_only, link_refused, attrs_unlisted, slots_busy, the three results of names held for
-// good (slots_foreign, slots_not_files, slots_mixed), replaced, attrs_unsettled and leased come
-// from writes only, with err EPERM, EACCES, the listing's or the opening's own, EBUSY, EEXIST,
-// EAGAIN, EAGAIN and EWOULDBLOCK for callers that show the system's text.
+// owner_only, link_refused, in_place_refused, attrs_unlisted, slots_busy, the three results of
+// names held for good (slots_foreign, slots_not_files, slots_mixed), replaced, attrs_unsettled and
+// leased come from writes only, with err EPERM, EACCES, EACCES, the listing's or the opening's own,
+// EBUSY, EEXIST, EAGAIN, EAGAIN and EWOULDBLOCK for callers that show the system's text.
 enum class io_e {
     ok,
     open_failed,
@@ -102,6 +102,7 @@ enum class io_e {
     too_large,
     owner_only,
     link_refused,
+    in_place_refused,
     attrs_unlisted,
     slots_busy,
     slots_foreign,
@@ -112,11 +113,12 @@ enum class io_e {
     leased
 };
 // What a refused write found, for a report that says more than the system's text: the link it did
-// not follow (link_refused: the path as given when that is the link, else the link's path as the
-// links before it led there), and how many of the temporary names each kind held in the last round
-// before it gave up waiting (slots_busy).
+// not follow (link_refused) or the pipe or device it did not write (in_place_refused), as the path
+// given when that is the entry, else the entry's path as the links before it led there; and how
+// many of the temporary names each kind held in the last round before it gave up waiting
+// (slots_busy).
 struct refusal_t {
-    std::string link;
+    std::string entry;
     unsigned live = 0;       // live writes of the file, or its user's files that may be
     unsigned unchecked = 0;  // another user's files that the process may not open to check
     unsigned foreign = 0;    // another user's files that the process may not remove
@@ -125,65 +127,23 @@ struct refusal_t {
 // Reads the file at `path` (taken unchanged) whole, in binary. A folder is an open failure (EISDIR).
 io_e _read_whole(const std::string& path, std::string& out, int& err);
 // Writes `bytes` to `path` (taken unchanged), creating or replacing the file: the one way the
-// engine writes a whole file. The bytes go to a temporary file in the target's folder, named
-// "<name>.bramo-tmp-<8 hex digits: a hash of the name>-<1 hex digit>" (a long name is cut so that
-// this fits the folder's name limit, also where only the create finds the whole one too long),
-// which is written, synced, closed and renamed over the target, so a kill, a crash or a full disk
-// at any moment leaves the whole old file or the whole new one; on failure the temporary file is
-// removed and the old file stays byte for byte. While it is written, the temporary file is locked
-// (flock); before each write, the target's unlocked temporary files that interrupted writes left
-// behind are removed, never a link. Several processes may write one file at once: each replaces
-// it whole, the last rename wins.
-// What the new file keeps comes from one descriptor of the file that the target's name holds in
-// the folder the write holds open, opened without following a link, for reading or, where the
-// process may only write it, for writing; never from a path looked up again, so a folder above
-// that is renamed or exchanged meanwhile lends the new file nothing. The write checks are made on
-// that file: one the process may not write is refused (EACCES), and so is another user's file in a
-// sticky folder that is not the process's own (owner_only), which only its owner (or a process with
-// CAP_FOWNER) may replace there; a file the process may neither read nor write, found under the
-// name meanwhile, is refused with EACCES too. Where the system cannot check a descriptor's file
-// (faccessat without AT_EMPTY_PATH, before Linux 5.8), the name is checked, and must hold that file
-// afterwards. The new file gets that file's permission bits and owner, read from the descriptor
-// (a new one gets 0666 less the umask, or what the folder's default ACL gives), its ACL exactly
-// (none where it has none, whatever the folder's default; a failure there fails the write), its
-// other extended attributes as far as the process may read and set them, its owner and group as far
-// as the process may give them (with CAP_CHOWN both; without, a group it belongs to), its
-// set-user-id bit only where it kept the owner and its set-group-id bit only where it kept the
-// group, where the process may still set them then (as the owner, or with CAP_FOWNER). The file's
-// status is read before and after the attributes; where the mode, owner, group or change time
-// differ, or an ACL read does not give the mode's permission bits, all is read again, attr_reads
-// times at most. Where only the change time moved each time (the file renamed, linked or written
-// all along), the last reading is kept; where the rest changed each time, the write fails
-// (attrs_unsettled, with EAGAIN). So mode, ACL and owner are of one moment, but for changes made
-// and undone between two status reads that leave the mode, owner and group as they were, where
-// the change time does not show them (kept only to a tick of the clock, as before Linux 6.13, or
-// moved at each reading): the ACL may then be of a moment between. An attribute removed between its
-// listing and its reading was not there. Attributes that cannot be listed (but on a file system
-// without them, ENOTSUP), or a file of which no descriptor can be had, leave it unknown whether the
-// file has an ACL: the write fails (attrs_unlisted, with the listing's or the opening's error)
-// rather than drop one. A lease that another program holds on the file is asked to go by that open,
-// as by a plain write's; the write waits for it, for at most lease_wait_ms of pauses (then leased).
-// A write acts as if it began at the moment it reads what it keeps: a file put under the name
-// before then (another write, or a program, replaced it) gives what it keeps, and a file put there
-// afterwards is still replaced. Where a step finds that the name holds no regular file any more
-// (removed, even for a moment, or a link, a pipe or anything else put there), or that a pipe or a
-// device to be written in place is no longer the entry looked at, nothing is written yet: the
-// write looks again, from the name as given in the folder it holds, and goes on as a write begun
-// then would: a new file, the link followed, the pipe written in place. Where that happens at each
-// of save_rounds tries, it fails (replaced, with EAGAIN).
-// When all 16 temporary names are held by live writes of the file, or by another user's files that
-// the process may not open to check whether they are that user's live writes, the write waits for
-// one to end, for at most 10 seconds of pauses (then slots_busy, with `why` counting what held
-// them). Names held by another user's files that it may not remove, or by entries that are not
-// regular files (which the clean-up leaves, whoever's they are), are not waited for: when they are
-// all 16, it fails at once (slots_foreign, slots_not_files, or slots_mixed for both kinds).
-// Links are followed from their own folder, at most 40 (then ELOOP), and the file they reach is
-// written; in a sticky folder that everyone may write, only a link of the process's user or of
-// the folder's owner is followed (else link_refused, whatever the system's own setting, with the
-// refused link in `why`). A target that is not a regular file (a device, a pipe) is written in
-// place, opened without following a link and without waiting for a reader (a pipe without one
-// fails with ENXIO). open_failed when the target is refused or the temporary file cannot be made
-// (or the target is a folder), write_failed for any later step.
+// engine writes a whole file. docs/reference.md (`file(name, content)`) says what a save does for
+// the player; what a maintainer needs beside it:
+// - A regular file is replaced: the bytes go to a locked temporary file in the target's folder
+//   ("<name>.bramo-tmp-<hash>-<slot>"), which is written, synced, closed and renamed over the
+//   target, so a failure at any moment leaves the whole old file or the whole new one. A pipe or a
+//   device is written in place. Left-overs of interrupted writes are cleaned up, never a link.
+// - Every step works on the name inside the folder held open from the start, and what the new file
+//   keeps (mode, owner, ACL, attributes) comes from one descriptor of the file found there, on
+//   which the write checks are made too: never from a path looked up again.
+// - Where a step finds the name changed, nothing is written yet and the write looks again, from
+//   the name as given, save_rounds tries in all (then replaced).
+// - In a sticky folder that everyone may write, links and pipes or devices of other users (but the
+//   folder owner's) are refused (link_refused, in_place_refused), whatever the system's settings.
+// - The waits (temporary names, leases, later looks again) pause 1 ms doubling to 16 ms; the lease
+//   waits of one write share one bound.
+// open_failed when the target is refused or the temporary file cannot be made (or the target is a
+// folder), write_failed for any later step.
 io_e _write_whole(const std::string& path, std::string_view bytes, int& err, refusal_t* why = nullptr);
 // How many temporary names each file has, and how long in all a write pauses for one of them to be
 // free before it gives up (slots_busy).
@@ -192,11 +152,11 @@ constexpr long slot_wait_ms = 10000;
 // How many tries a write makes, looking at the name again after each that found it changed,
 // before the write fails (replaced).
 constexpr unsigned save_rounds = 8;
-// How many times a write reads what it keeps of the file it replaces, where the file changes while
-// it reads, before the write fails (attrs_unsettled).
+// How many times in all, at most, a write reads what it keeps of the file it replaces, where the
+// file changes while it reads (then attrs_unsettled, unless a reading saw only the change time move).
 constexpr unsigned attr_reads = 4;
-// How long in all a write pauses for another program to let go of its lease on the file before it
-// gives up (leased).
+// How long in all, over all its tries, a write pauses for other programs to let go of their leases
+// on the file before it gives up (leased).
 constexpr long lease_wait_ms = 10000;
 // For tests: when set, _write_whole calls it at each try that replaces a file or makes a new one,
 // once it holds the target's folder open and has looked at the name there, right before it reads

@@ -97,13 +97,35 @@ io_e write_in_place(const place_t& to, std::string_view bytes, int& err) {
     return err == 0 ? io_e::ok : io_e::write_failed;
 }
 
+// Whether the entry `st` in the folder `dir` was put there by another user in a sticky folder that
+// everyone may write (/tmp): it is neither the process's user's nor the folder owner's. 1 or 0, or
+// -1 (with errno) where the folder's status cannot be read.
+int planted(int dir, const struct stat& st, uid_t euid) {
+    if (st.st_uid == euid) return 0;
+    struct stat in {};
+    if (::fstat(dir, &in) != 0) return -1;
+    return (in.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && st.st_uid != in.st_uid ? 1 : 0;
+}
+
+// The refusal `r` of the entry the look stands at, which planted() found planted (1) or could not
+// tell (-1): `why` names it as given, or by its path where a link led to it.
+io_e refuse_planted(const place_t& to, const std::string& given, int found, io_e r, int& err, refusal_t* why) {
+    if (found < 0) {
+        err = errno;
+        return io_e::open_failed;
+    }
+    err = EACCES;
+    if (why != nullptr) why->entry = to.followed ? join(to.at, to.base) : given;
+    return r;
+}
+
 // Looking at what the name holds: each look starts from the name as given, in the folder held
 // first, and follows links, each from its own folder, as a plain write would, rather than replace
-// them by a file. In a sticky folder that everyone may write (/tmp), a link is followed only when
-// it is the process's own or the folder owner's, as the system does for the links it follows
-// itself where it protects them: another user could have put it there to lead the write to a file
-// of the process's user. `given` also names a refused link that no other link led to. replaced
-// when a link seen there is gone by the time it is read.
+// them by a file. In a sticky folder that everyone may write (/tmp), a link is followed, and a pipe
+// or a device written, only when it is the process's user's or the folder owner's, whatever the
+// system's own settings: another user could have put it there to lead the write to a file of the
+// process's user, or to take the save. replaced when a link seen there is gone by the time it is
+// read.
 io_e look(place_t& to, const std::string& given, uid_t euid, int& err, refusal_t* why) {
     split(given, to.at, to.base);
     to.hop = fd_guard();
@@ -125,18 +147,8 @@ io_e look(place_t& to, const std::string& given, uid_t euid, int& err, refusal_t
             err = ELOOP;
             return io_e::open_failed;
         }
-        if (to.st.st_uid != euid) {
-            struct stat in {};
-            if (::fstat(to.dir, &in) != 0) {
-                err = errno;
-                return io_e::open_failed;
-            }
-            if ((in.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && to.st.st_uid != in.st_uid) {
-                err = EACCES;
-                if (why != nullptr) why->link = to.followed ? join(to.at, to.base) : given;
-                return io_e::link_refused;
-            }
-        }
+        if (const int found = planted(to.dir, to.st, euid); found != 0)
+            return refuse_planted(to, given, found, io_e::link_refused, err, why);
         char link[PATH_MAX];
         const ssize_t n = ::readlinkat(to.dir, to.base.c_str(), link, sizeof link);
         if (n < 0 && (errno == ENOENT || errno == EINVAL)) return io_e::replaced;
@@ -160,6 +172,10 @@ io_e look(place_t& to, const std::string& given, uid_t euid, int& err, refusal_t
     if (S_ISDIR(to.st.st_mode)) {
         err = EISDIR;
         return io_e::open_failed;
+    }
+    if (!S_ISREG(to.st.st_mode)) {
+        if (const int found = planted(to.dir, to.st, euid); found != 0)
+            return refuse_planted(to, given, found, io_e::in_place_refused, err, why);
     }
     return io_e::ok;
 }
@@ -211,11 +227,11 @@ io_e replace(const place_t& to, temp_t& tmp, std::string_view bytes, int& err) {
 // that the two see the name as near one moment as they can, and ends replaced, leaving nothing
 // made behind, when it finds that the name holds something else than it looked at, or nothing for
 // a moment.
-io_e save(place_t& to, const ids_t& ids, std::string_view bytes, int& err, refusal_t* why) {
+io_e save(place_t& to, const ids_t& ids, pauses_t& lease, std::string_view bytes, int& err, refusal_t* why) {
     if (to.exists && !S_ISREG(to.st.st_mode)) return write_in_place(to, bytes, err);
     if (__write_whole_hook != nullptr) __write_whole_hook();
     attrs_t attrs;
-    io_e r = to.exists ? read_kept(to, ids, attrs, err) : io_e::ok;
+    io_e r = to.exists ? read_kept(to, ids, lease, attrs, err) : io_e::ok;
     temp_t tmp;
     if (r == io_e::ok) r = make_temporary(to, ids.euid, tmp, err, why);
     if (r == io_e::ok && to.exists) r = keep_attributes(to, attrs, tmp, err);
@@ -246,20 +262,26 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err, re
     // folder's path never limits the temporary file's, and a folder renamed meanwhile changes
     // nothing of what the write reads or replaces. Where a step finds the name changed (gone for a
     // moment, or holding something else than the save looked at), the save looks again, from the
-    // name as given in the same folder, as a save begun then would: save_rounds tries in all.
+    // name as given in the same folder, as a save begun then would: save_rounds tries in all. The
+    // first look again comes at once, as another save's rename is done by then; later ones pause
+    // first, as a wait for a temporary name does, so that a program that changes the name in step
+    // with the save's own calls cannot keep it out at every try. The waits for leases share one
+    // bound over all the tries.
     const ids_t ids = process_ids();
+    pauses_t lease{lease_wait_ms}, again{slot_wait_ms};
     place_t to;
     io_e r = reach(given, ids.euid, to, err, why);
     for (unsigned round = 1;; ++round) {
         if (r == io_e::ok) {
             err = 0;
-            r = save(to, ids, bytes, err, why);
+            r = save(to, ids, lease, bytes, err, why);
         }
         if (r != io_e::replaced) return r;
         if (round == save_rounds) {
             err = EAGAIN;
             return r;
         }
+        if (round > 1) again.pause();
         r = look(to, given, ids.euid, err, why);
     }
 }

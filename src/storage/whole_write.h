@@ -143,10 +143,12 @@ bool owner_only(int dir, const struct stat& target, uid_t me);
 // replaced it), the save keeps that one, as a save begun then would; where the name holds no
 // regular file any more, the save ends replaced, and the caller looks again. What is read is of
 // one moment: the file's status is read before and after, and where the file changed meanwhile,
-// all is read again, attr_reads times at most. The last reading is kept where only the change time
-// moved each time (a file renamed or written all along); where the mode, owner or group changed
-// each time, the save ends attrs_unsettled. `to.st` becomes the status read.
-io_e read_kept(place_t& to, const ids_t& ids, attrs_t& attrs, int& err);
+// all is read again, attr_reads times in all at most. Where the file is still changing at the last
+// read, the last reading in which only the change time moved (a file renamed or written all along)
+// is kept; without one, the save ends attrs_unsettled. An ACL that does not give the mode at two
+// readings in a row of a status that did not move is the file's own, and kept. A lease's waits
+// pause on `lease`. `to.st` becomes the status read.
+io_e read_kept(place_t& to, const ids_t& ids, pauses_t& lease, attrs_t& attrs, int& err);
 // Copying what the save keeps to the temporary file: the attributes, mode and owner, in that order
 // and before the content, so that a kill leaves a left-over the target's owner may remove. Only the
 // file's owner (or CAP_FOWNER) may set its ACL and mode, so they go while this process still owns

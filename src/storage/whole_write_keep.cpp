@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "storage/whole_write.h"
 
@@ -139,24 +140,26 @@ int acl_mode(std::string_view acl) {
 }
 
 // How sure it is that what was read of a file between its statuses `before` and `after` is of one
-// moment: changed, when the file's mode, owner or group differ, or an ACL read does not give the
-// mode's permission bits (as the system keeps them at any moment), or the ACL grew as it was read;
-// one, when its change time stayed as it was too; else likely: only the change time moved, as a
-// rename, a link or a write of the file moves it, but so would changes of the mode or the ACL that
-// were undone by then.
-enum class moment_e { changed, likely, one };
+// moment: changed, when the file's mode, owner or group differ, or the ACL grew as it was read;
+// unlike, when the status stayed as it was, change time too, but the ACL read does not give the
+// mode's permission bits, which the system keeps in step with it at any moment (where the change
+// time moved too, that is changed); one, when the change time stayed as it was and the ACL agrees;
+// else likely: only the change time moved, as a rename, a link or a write of the file moves it, but
+// so would changes of the mode or the ACL that were undone by then.
+enum class moment_e { changed, unlike, likely, one };
 
 moment_e read_moment(const struct stat& before, const struct stat& after, const attrs_t& attrs) {
     if (attrs.grew || before.st_mode != after.st_mode || before.st_uid != after.st_uid ||
         before.st_gid != after.st_gid)
         return moment_e::changed;
+    const bool same_time =
+        before.st_ctim.tv_sec == after.st_ctim.tv_sec && before.st_ctim.tv_nsec == after.st_ctim.tv_nsec;
     if (attrs.acl >= 0) {
         const int bits = acl_mode(attrs.values[static_cast<std::size_t>(attrs.acl)].second);
-        if (bits >= 0 && static_cast<mode_t>(bits) != (after.st_mode & 0777)) return moment_e::changed;
+        if (bits >= 0 && static_cast<mode_t>(bits) != (after.st_mode & 0777))
+            return same_time ? moment_e::unlike : moment_e::changed;
     }
-    return before.st_ctim.tv_sec == after.st_ctim.tv_sec && before.st_ctim.tv_nsec == after.st_ctim.tv_nsec
-               ? moment_e::one
-               : moment_e::likely;
+    return same_time ? moment_e::one : moment_e::likely;
 }
 
 // Whether the save may replace the file that it holds open as `f`, with status `st`, checked on
@@ -187,12 +190,14 @@ io_e may_write(const place_t& to, int f, const struct stat& st, const ids_t& ids
 // anything else stands there). A regular file that cannot be opened gives its own error: EACCES
 // (neither readable nor writable) as the refusal of a file that the process may not write, any
 // other as attrs_unlisted. A lease that another program holds on the file is asked to go by the
-// open, as by a plain write's: the save waits for it to go, pausing as for a temporary name, for
-// at most lease_wait_ms of pauses (then leased).
-io_e open_replaced(const place_t& to, fd_guard& f, struct stat& now, int& err) {
+// open, as by a plain write's. What the save would refuse once it has gone is refused at once:
+// another user's file in a sticky folder (owner_only), and a file the process may not write,
+// checked by name as no descriptor of it can be had yet. Else the save waits for it to go, pausing
+// on `lease`, which all the tries of one save share (then leased).
+io_e open_replaced(const place_t& to, const ids_t& ids, pauses_t& lease, fd_guard& f, struct stat& now, int& err) {
     constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const char* name = to.base.c_str();
-    for (pauses_t wait{lease_wait_ms};;) {
+    for (;;) {
         f = fd_guard(::openat(to.dir, name, O_RDONLY | flags));
         if (f.fd < 0 && errno == EACCES) f = fd_guard(::openat(to.dir, name, O_WRONLY | flags));
         if (f.fd >= 0) {
@@ -207,7 +212,18 @@ io_e open_replaced(const place_t& to, fd_guard& f, struct stat& now, int& err) {
         if (::fstatat(to.dir, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(now.st_mode)) return io_e::replaced;
         if (err == EACCES) return io_e::open_failed;
         if (err != EWOULDBLOCK) return io_e::attrs_unlisted;
-        if (!wait.pause()) return io_e::leased;
+        if (owner_only(to.dir, now, ids.euid)) {
+            err = EPERM;
+            return io_e::owner_only;
+        }
+        if (::faccessat(to.dir, name, W_OK, ids.as_opened) != 0) {
+            err = errno;
+            return changed(to, now, err) ? io_e::replaced : io_e::open_failed;
+        }
+        if (!lease.pause()) {
+            err = EWOULDBLOCK;
+            return io_e::leased;
+        }
     }
 }
 
@@ -220,11 +236,17 @@ bool owner_only(int dir, const struct stat& target, uid_t me) {
     return !may_replace_any();
 }
 
-io_e read_kept(place_t& to, const ids_t& ids, attrs_t& attrs, int& err) {
+io_e read_kept(place_t& to, const ids_t& ids, pauses_t& lease, attrs_t& attrs, int& err) {
     fd_guard own;
     struct stat now {};
-    io_e r = open_replaced(to, own, now, err);
+    io_e r = open_replaced(to, ids, lease, own, now, err);
     if (r != io_e::ok) return r;
+    // The last reading in which only the change time moved, kept where the file is still changing
+    // at the last read.
+    attrs_t likely_attrs;
+    struct stat likely_st {};
+    bool have_likely = false;
+    moment_e last = moment_e::changed;
     for (unsigned read = 1;; ++read) {
         r = may_write(to, own.fd, now, ids, err);
         if (r != io_e::ok) return r;
@@ -237,12 +259,25 @@ io_e read_kept(place_t& to, const ids_t& ids, attrs_t& attrs, int& err) {
             return io_e::write_failed;
         }
         const moment_e m = read_moment(now, after, attrs);
-        if (m == moment_e::one || (m == moment_e::likely && read == attr_reads)) break;
-        now = after;
-        if (read == attr_reads) {
-            err = EAGAIN;
-            return io_e::attrs_unsettled;
+        // An ACL unlike the mode twice over a status that did not move is the file's steady state,
+        // as on a file system that keeps the ACL apart from the mode: the mode wins at the copy.
+        if (m == moment_e::one || (m == moment_e::unlike && last == moment_e::unlike)) break;
+        if (m == moment_e::likely) {
+            likely_attrs = attrs;
+            likely_st = now;
+            have_likely = true;
         }
+        if (read == attr_reads) {
+            if (!have_likely) {
+                err = EAGAIN;
+                return io_e::attrs_unsettled;
+            }
+            attrs = std::move(likely_attrs);
+            now = likely_st;
+            break;
+        }
+        last = m;
+        now = after;
     }
     to.st = now;
     return io_e::ok;

@@ -42,9 +42,11 @@ namespace io_faults = test::io_faults;
 // The listing and the reads of a file's attributes through a descriptor, which this test program
 // defines in place of the system's own so that a test can act right before them: `before_listing`
 // and `before_value_read` run once, before the first such call after they are set (and may set
-// themselves again).
+// themselves again). `acl_as_read`, while set, gives what a read of the ACL answers, from what the
+// file holds.
 namespace {
 std::function<void()> before_listing, before_value_read;
+std::function<std::string(const std::string&)> acl_as_read;
 using flistxattr_t = ssize_t (*)(int, char*, size_t);
 using fgetxattr_t = ssize_t (*)(int, const char*, void*, size_t);
 flistxattr_t real_flistxattr = nullptr;
@@ -69,7 +71,15 @@ extern "C" ssize_t flistxattr(int fd, char* list, size_t size) {
 
 extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) {
     run_once(before_value_read);
-    return real_fgetxattr(fd, name, value, size);
+    const ssize_t n = real_fgetxattr(fd, name, value, size);
+    if (n < 0 || value == nullptr || !acl_as_read || std::strcmp(name, "system.posix_acl_access") != 0) return n;
+    const std::string seen = acl_as_read(std::string(static_cast<const char*>(value), static_cast<std::size_t>(n)));
+    if (seen.size() > size) {
+        errno = ERANGE;
+        return -1;
+    }
+    std::memcpy(value, seen.data(), seen.size());
+    return static_cast<ssize_t>(seen.size());
 }
 
 namespace {
@@ -1176,19 +1186,45 @@ TEST_F(WholeWrite, ANameMissingForAMomentAtAnyStepIsLookedAtAgain) {
     }
 }
 
+TEST_F(WholeWrite, AProgramInStepWithTheSaveCannotKeepTheNameAwayAtEveryTry) {
+    // Another program of the player's takes the name away for the length of the save's open of it
+    // and puts it back, at every open that follows right on the one before, as a loop in step with
+    // the save's own calls would. The save's later looks again come after a pause, which such a
+    // loop cannot follow: the save goes through, at its third try.
+    put("save.txt", "old");
+    bool paused = false;
+    int moves = 0;
+    {
+        const io_faults::scope around("save.txt", [&](io_faults::call c, bool before) {
+            if (c == io_faults::call::pause) paused = true;
+            if (c != io_faults::call::open_read) return;
+            if (before && !paused) {
+                if (::rename("save.txt", "away") == 0) ++moves;
+            } else if (!before && !fs::exists("save.txt")) {
+                ::rename("away", "save.txt");
+            }
+            if (!before) paused = false;
+        });
+        EXPECT_EQ(logged([] { file::file("save.txt", "new"); }), "  . Successfully wrote 'save.txt'.\n");
+    }
+    EXPECT_EQ(moves, 2);
+    EXPECT_EQ(test::read_file("save.txt"), "new");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
 TEST_F(WholeWrite, APipeSwappedForALinkAsTheSaveOpensItIsNotFollowed) {
     if (geteuid() != 0) GTEST_SKIP() << "links of other users need root";
-    // In a sticky folder that everyone may write, as /tmp is, another user's named pipe with a
+    // In a sticky folder that everyone may write, as /tmp is, the saver's own named pipe with a
     // reader stands under the game's save name. As the save opens the pipe to write it in place,
-    // that user renames its own link to the saver's private file over it: the save looks again, and
-    // refuses the link as it refuses any of that user's links there. The private file is untouched.
+    // another user renames its own link to the saver's private file over it: the save looks again,
+    // and refuses the link as it refuses any of that user's links there. The private file is
+    // untouched.
     constexpr uid_t other = 1234;
     fs::create_directory("tmp");
     ASSERT_EQ(::chmod("tmp", 01777), 0);
     put("private.txt", "secret");
     ASSERT_EQ(::chmod("private.txt", 0600), 0);
     ASSERT_EQ(::mkfifo("tmp/game.sav", 0666), 0);
-    ASSERT_EQ(::chown("tmp/game.sav", other, other), 0);
     const int reader = ::open("tmp/game.sav", O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     ASSERT_EQ(::symlink((dir_ / "private.txt").c_str(), "tmp/lure"), 0);
@@ -1286,7 +1322,9 @@ TEST_F(WholeWrite, TheModeAndTheAclSavedAreOfOneMoment) {
     // The file's owner changes its mode and ACL while its game saves it, between the save's reads
     // of them: the saved file has the mode and the ACL of one moment, never the mode of one and the
     // ACL of another; where the file changes at every read, the save is refused and the file stays.
-    // With the ACL the mode is 0660, but the owning group may do nothing; without it, 0600.
+    // An ACL read that does not give the mode is read again; one that never does is the file's
+    // own, kept, and the mode wins. With the ACL the mode is 0660, but the owning group may do
+    // nothing; without it, 0600.
     const std::string group_shut = user_rw_acl(1203, 0, 6, 0);
     const std::string name = "o/save.txt";
     bool acl_now = false;
@@ -1309,12 +1347,37 @@ TEST_F(WholeWrite, TheModeAndTheAclSavedAreOfOneMoment) {
     };
     const std::string unsettled = "ERR Could not write file '" + name + "': its mode, owner or attributes changed each "
                                   "time the save read them, " + std::to_string(file::attr_reads) + " times.\n";
+    // An ACL of another moment, or of a file system that keeps it apart from the mode: user 1204 may
+    // read and write, but the mask lets the group read only, unlike the mode's 0660.
+    const std::string other_moment = user_rw_acl(1204, 0, 4, 0);
+    int acl_reads = 0;
+    const auto read_as_other_moment = [&](int reads) {
+        acl_reads = 0;
+        acl_as_read = [&, reads](const std::string& held) { return acl_reads++ < reads ? other_moment : held; };
+    };
+    // At the first listing only the change time moves; at each later one the mode changes: the
+    // save keeps the first reading.
+    int listings = 0;
+    std::function<void()> mode_moves = [&] {
+        ::chmod(name.c_str(), ++listings % 2 == 0 ? 0640 : 0600);
+        before_listing = mode_moves;
+    };
     const Case cases[] = {
         {"the ACL is removed and the mode narrowed as the save reads the ACL", true,
          [&] { before_value_read = [&] { set_acl(false); }; }, "", 0600, ""},
         {"an ACL is set as the save lists the attributes", false, [&] { before_listing = [&] { set_acl(true); }; }, "",
          0660, group_shut},
         {"the ACL comes and goes at every listing", true, [&] { before_listing = flip; }, unsettled, 0, ""},
+        {"the change time moves at the first read, the mode at every later one", false,
+         [&] {
+             listings = 0;
+             before_listing = mode_moves;
+         },
+         "", 0600, ""},
+        {"the ACL reads once with bits unlike the mode", true, [&] { read_as_other_moment(1); }, "", 0660, group_shut},
+        // The mode wins: the copied ACL's mask follows it.
+        {"the ACL never gives the mode", true, [&] { read_as_other_moment(1000); }, "", 0660,
+         user_rw_acl(1204, 0, 6, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1328,6 +1391,7 @@ TEST_F(WholeWrite, TheModeAndTheAclSavedAreOfOneMoment) {
         const std::string got = logged([&] { file::file(name, "new"); });
         before_listing = nullptr;
         before_value_read = nullptr;
+        acl_as_read = nullptr;
         EXPECT_EQ(got, c.log.empty() ? "  . Successfully wrote '" + name + "'.\n" : c.log);
         EXPECT_EQ(test::read_file(name), c.log.empty() ? "new" : "old");
         if (c.log.empty()) {
@@ -1419,6 +1483,152 @@ TEST_F(WholeWrite, ALeaseOnTheFileIsWaitedOutAndAfterTheBoundRefused) {
         }
         EXPECT_EQ(leftovers(), std::vector<std::string>{});
     }
+}
+
+// Starts a process that holds a write lease on each of `files` and never lets go of them, as a
+// stuck Samba or NFS server would; its pid, or -1 where this file system takes no leases.
+pid_t hold_leases(const std::vector<std::string>& files) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    std::fflush(stdout);
+    const pid_t holder = fork();
+    if (holder < 0) return -1;
+    if (holder == 0) {
+        // The breaks come as SIGIO, which is blocked and never taken.
+        sigset_t io;
+        sigemptyset(&io);
+        sigaddset(&io, SIGIO);
+        sigprocmask(SIG_BLOCK, &io, nullptr);
+        char held = 'y';
+        for (const std::string& f : files) {
+            const int fd = ::open(f.c_str(), O_RDONLY);
+            if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) held = 'n';
+        }
+        if (::write(ready[1], &held, 1) != 1 || held != 'y') _exit(1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char held = 0;
+    const bool answered = ::read(ready[0], &held, 1) == 1;
+    ::close(ready[0]);
+    if (answered && held == 'y') return holder;
+    kill(holder, SIGKILL);
+    wait_status(holder);
+    return -1;
+}
+
+TEST_F(WholeWrite, ALeasedFileTheSaveWouldRefuseIsRefusedWithoutWaiting) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of other users need root";
+    // Another user's file under the save name, on which a lease is held that is never let go. The
+    // player ("nobody") could not replace it anyway: the save says so at once, without waiting for
+    // the lease.
+    constexpr uid_t player = 65534, other = 1234;
+    struct Case {
+        const char* what;
+        mode_t folder_mode, file_mode;
+        std::string log;
+    };
+    const Case cases[] = {
+        {"in a sticky folder", 01777, 0666,
+         "ERR Could not create file 'l/save.txt': it belongs to another user, and in this folder only its owner may "
+         "replace it.\n"},
+        {"a file the player may not write", 0777, 0644, "ERR Could not create file 'l/save.txt': Permission denied.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all("l", ec);
+        fs::create_directory("l");
+        ASSERT_EQ(::chmod("l", c.folder_mode), 0);
+        put("l/save.txt", "other's");
+        ASSERT_EQ(::chown("l/save.txt", other, other), 0);
+        ASSERT_EQ(::chmod("l/save.txt", c.file_mode), 0);
+        const pid_t holder = hold_leases({"l/save.txt"});
+        if (holder < 0) GTEST_SKIP() << "this file system takes no leases";
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(player) != 0 || setuid(player) != 0) _exit(10);
+            int pauses = 0;
+            std::string got;
+            {
+                const io_faults::scope wait(io_faults::mode::hook_for_pauses, [&] { ++pauses; });
+                got = logged([] { file::file("l/save.txt", "new"); });
+            }
+            if (pauses != 0) _exit(2);
+            if (got != c.log) {
+                std::fprintf(stderr, "logged: %s", got.c_str());
+                _exit(1);
+            }
+            _exit(0);
+        }
+        EXPECT_EQ(wait_status(pid), 0) << "1: another log line, 2: the save waited";
+        kill(holder, SIGKILL);
+        wait_status(holder);
+        EXPECT_EQ(test::read_file("l/save.txt"), "other's");
+        EXPECT_EQ(leftovers("l"), std::vector<std::string>{});
+    }
+}
+
+TEST_F(WholeWrite, ALeasedFileRemovedAsTheSaveChecksItIsLookedAtAgain) {
+    // The save meets a lease on the file and checks by name that it may write it; right then the
+    // file is renamed away. The save looks again, as a save begun then would, and makes a new file.
+    put("save.txt", "old");
+    const pid_t holder = hold_leases({"save.txt"});
+    if (holder < 0) GTEST_SKIP() << "this file system takes no leases";
+    bool moved = false;
+    std::string got;
+    {
+        const io_faults::scope around("save.txt", [&](io_faults::call c, bool before) {
+            if (c == io_faults::call::access && before && !moved) moved = ::rename("save.txt", "away") == 0;
+        });
+        got = logged([] { file::file("save.txt", "new"); });
+    }
+    kill(holder, SIGKILL);
+    wait_status(holder);
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(got, "  . Successfully wrote 'save.txt'.\n");
+    EXPECT_EQ(test::read_file("save.txt"), "new");
+    EXPECT_EQ(test::read_file("away"), "old");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(WholeWrite, LeasedFilesPutUnderTheNameAtEachBreakShareOneBound) {
+    // save.txt is a link to a leased file whose holder never lets go. Each time the save has waited
+    // a while for it, the link is pointed at a fresh leased file and the old one removed, so the save
+    // looks again and meets a new lease: its waits, over all its tries, stay within one bound.
+    constexpr int files = 3, pauses_per_file = 400;  // 400 pauses reach about 6.4 s of the 10
+    fs::create_directory("d");
+    std::vector<std::string> leased;
+    for (int i = 0; i < files; ++i) {
+        leased.push_back("d/l" + std::to_string(i));
+        put(leased.back(), "old");
+    }
+    ASSERT_EQ(::symlink("l0", "d/save.txt"), 0);
+    const pid_t holder = hold_leases(leased);
+    if (holder < 0) GTEST_SKIP() << "this file system takes no leases";
+    int pauses = 0, planted = 0;
+    long paused = 0;
+    std::string got;
+    {
+        const io_faults::scope wait(io_faults::mode::hook_for_pauses, [&] {
+            if (++pauses % pauses_per_file != 0 || planted + 1 == files) return;
+            const std::string next = "l" + std::to_string(++planted);
+            if (::symlink(next.c_str(), "d/next") == 0 && ::rename("d/next", "d/save.txt") == 0)
+                ::unlink(leased[static_cast<std::size_t>(planted - 1)].c_str());
+        });
+        got = logged([] { file::file("d/save.txt", "new"); });
+        paused = io_faults::paused_ms();
+    }
+    kill(holder, SIGKILL);
+    wait_status(holder);
+    EXPECT_EQ(got, "ERR Could not write file 'd/save.txt': another program holds a lease on it and did not let go of "
+                   "it within 10 seconds.\n");
+    EXPECT_GE(planted, 1) << "the save never met a second leased file";
+    EXPECT_LE(paused, file::lease_wait_ms);
+    EXPECT_EQ(test::read_file(leased[static_cast<std::size_t>(planted)]), "old");
+    EXPECT_EQ(leftovers("d"), std::vector<std::string>{});
 }
 
 TEST_F(WholeWrite, AnAttributeRemovedWhileTheSaveReadsThemWasNotThere) {
@@ -1747,29 +1957,37 @@ TEST_F(WholeWrite, LinksAreFollowedFromTheirOwnFolderUpToTheLimitAndStayLinks) {
     }
 }
 
-TEST_F(WholeWrite, InASharedStickyFolderOnlyLinksOfTheUserOrTheFoldersOwnerAreFollowed) {
-    if (geteuid() != 0) GTEST_SKIP() << "links of other users need root";
-    // A link game.sav in a folder of `keeper`, leading to a file that the saver may write, as
-    // another user could leave one in /tmp for a game that saves there. In a chain, game.sav is
-    // the saver's own link to next.lnk beside it, which leads to the file.
+TEST_F(WholeWrite, InASharedStickyFolderOnlyLinksAndPipesOfTheUserOrTheFoldersOwnerAreUsed) {
+    if (geteuid() != 0) GTEST_SKIP() << "links and pipes of other users need root";
+    // An entry game.sav in a folder of `keeper`, as another user could leave one in /tmp for a game
+    // that saves there: a link leading to a file that the saver may write, or a named pipe with a
+    // reader. In a chain, game.sav is the saver's own link to next.lnk beside it, which is that link
+    // or pipe.
     constexpr uid_t root = 0, player = 65534, keeper = 4321, third = 1234;
     struct Case {
         const char* what;
         uid_t saver;
         mode_t folder_mode;
-        uid_t link_owner;  // of the link that leads to the file
+        uid_t owner;  // of the link that leads to the file, or of the pipe
+        bool pipe;
         bool chained;
-        bool followed;
+        bool used;
     };
     const Case cases[] = {
-        {"a third user's link, saved by the player", player, 01777, third, false, false},
-        {"a third user's link, saved by root", root, 01777, third, false, false},
-        {"the player's own link to a third user's link", player, 01777, third, true, false},
-        {"the player's own link", player, 01777, player, false, true},
-        {"root's own link", root, 01777, root, false, true},
-        {"the folder owner's link", player, 01777, keeper, false, true},
-        {"a third user's link in a sticky folder only its owner may write", player, 01755, third, false, true},
-        {"a third user's link in a folder that is not sticky", player, 0777, third, false, true},
+        {"a third user's link, saved by the player", player, 01777, third, false, false, false},
+        {"a third user's link, saved by root", root, 01777, third, false, false, false},
+        {"the player's own link to a third user's link", player, 01777, third, false, true, false},
+        {"the player's own link", player, 01777, player, false, false, true},
+        {"root's own link", root, 01777, root, false, false, true},
+        {"the folder owner's link", player, 01777, keeper, false, false, true},
+        {"a third user's link in a sticky folder only its owner may write", player, 01755, third, false, false, true},
+        {"a third user's link in a folder that is not sticky", player, 0777, third, false, false, true},
+        {"a third user's pipe, saved by the player", player, 01777, third, true, false, false},
+        {"a third user's pipe, saved by root", root, 01777, third, true, false, false},
+        {"the player's own link to a third user's pipe", player, 01777, third, true, true, false},
+        {"the player's own pipe", player, 01777, player, true, false, true},
+        {"the folder owner's pipe", player, 01777, keeper, true, false, true},
+        {"a third user's pipe in a folder that is not sticky", player, 0777, third, true, false, true},
     };
     fs::create_directory("home");
     ASSERT_EQ(::chmod("home", 0777), 0);
@@ -1785,20 +2003,30 @@ TEST_F(WholeWrite, InASharedStickyFolderOnlyLinksOfTheUserOrTheFoldersOwnerAreFo
         put(target, "player's");
         ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
         fs::create_directory(folder);
-        ASSERT_EQ(::symlink(target.c_str(), last.c_str()), 0);
-        ASSERT_EQ(::lchown(last.c_str(), c.link_owner, c.link_owner), 0);
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(last.c_str(), 0666), 0);
+            ASSERT_EQ(::chmod(last.c_str(), 0666), 0);
+        } else {
+            ASSERT_EQ(::symlink(target.c_str(), last.c_str()), 0);
+        }
+        ASSERT_EQ(::lchown(last.c_str(), c.owner, c.owner), 0);
+        const int reader = c.pipe ? ::open(last.c_str(), O_RDONLY | O_NONBLOCK) : -1;
         if (c.chained) {
             ASSERT_EQ(::symlink("next.lnk", name.c_str()), 0);
             ASSERT_EQ(::lchown(name.c_str(), c.saver, c.saver), 0);
         }
         ASSERT_EQ(::chown(folder.c_str(), keeper, keeper), 0);
         ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
-        // The refused link is named as the game named it, or by its path when another led to it.
+        // The refused entry is named as the game named it, or by its path when a link led to it.
         const std::string refused = c.chained ? (dir_ / last).string() : name;
-        const std::string want = c.followed ? "  . Successfully wrote '" + name + "'.\n"
-                                            : "ERR Could not create file '" + name + "': the link '" + refused +
-                                                  "' belongs to another user in a shared sticky folder, so the save "
-                                                  "did not follow it.\n";
+        const std::string want = c.used  ? "  . Successfully wrote '" + name + "'.\n"
+                                 : c.pipe ? "ERR Could not create file '" + name + "': the named pipe or device '" +
+                                                refused +
+                                                "' belongs to another user in a shared sticky folder, so the save "
+                                                "did not write to it.\n"
+                                          : "ERR Could not create file '" + name + "': the link '" + refused +
+                                                "' belongs to another user in a shared sticky folder, so the save "
+                                                "did not follow it.\n";
         std::fflush(stdout);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
@@ -1812,10 +2040,79 @@ TEST_F(WholeWrite, InASharedStickyFolderOnlyLinksOfTheUserOrTheFoldersOwnerAreFo
             _exit(0);
         }
         EXPECT_EQ(wait_status(pid), 0) << "1: another log line";
-        EXPECT_EQ(test::read_file(target), c.followed ? "save" : "player's");
-        EXPECT_EQ(fs::read_symlink(last), fs::path(target));
+        EXPECT_EQ(test::read_file(target), c.used && !c.pipe ? "save" : "player's");
+        if (c.pipe) {
+            char piped[8] = {};
+            const ssize_t got = ::read(reader, piped, sizeof piped);
+            ::close(reader);
+            EXPECT_EQ(got > 0 ? std::string(piped, static_cast<std::size_t>(got)) : "", c.used ? "save" : "");
+            EXPECT_EQ(fs::symlink_status(last).type(), fs::file_type::fifo);
+        } else {
+            EXPECT_EQ(fs::read_symlink(last), fs::path(target));
+        }
         EXPECT_EQ(leftovers(folder), std::vector<std::string>{});
         EXPECT_EQ(leftovers("home"), std::vector<std::string>{});
+    }
+}
+
+TEST_F(WholeWrite, WhatIsPutUnderThePipesNameAsTheSaveOpensItIsNotWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "pipes of other users need root";
+    // In a sticky folder that everyone may write, the saver's own named pipe stands under the save
+    // name. Right as the save opens it to write it in place, something else is put there: the save
+    // writes only the entry it looked at, so it looks again, as a save begun then would. A regular
+    // file is then replaced whole, never written over in place with its old tail left after the new
+    // bytes; another user's pipe gets nothing.
+    constexpr uid_t other = 1234;
+    struct Case {
+        const char* what;
+        bool pipe;        // another user's pipe with a reader, else a regular file
+        std::string log;  // empty: written
+    };
+    const Case cases[] = {
+        {"a regular file", false, ""},
+        {"another user's pipe", true,
+         "ERR Could not create file 'tmp/game.sav': the named pipe or device 'tmp/game.sav' belongs to another user "
+         "in a shared sticky folder, so the save did not write to it.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all("tmp", ec);
+        fs::create_directory("tmp");
+        ASSERT_EQ(::chmod("tmp", 01777), 0);
+        ASSERT_EQ(::mkfifo("tmp/game.sav", 0666), 0);
+        const int own_reader = ::open("tmp/game.sav", O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(own_reader, 0);
+        int reader = -1;
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo("tmp/planted", 0666), 0);
+            ASSERT_EQ(::chown("tmp/planted", other, other), 0);
+            reader = ::open("tmp/planted", O_RDONLY | O_NONBLOCK);
+            ASSERT_GE(reader, 0);
+        } else {
+            put("tmp/planted", "an older and longer content");
+        }
+        bool swapped = false;
+        {
+            const io_faults::scope around("game.sav", [&](io_faults::call call, bool before) {
+                if (call == io_faults::call::open_write && before && !swapped)
+                    swapped = ::rename("tmp/planted", "tmp/game.sav") == 0;
+            });
+            EXPECT_EQ(logged([] { file::file("tmp/game.sav", "new"); }),
+                      c.log.empty() ? "  . Successfully wrote 'tmp/game.sav'.\n" : c.log);
+        }
+        EXPECT_TRUE(swapped);
+        char piped[8] = {};
+        EXPECT_LE(::read(own_reader, piped, sizeof piped), 0);
+        ::close(own_reader);
+        if (c.pipe) {
+            EXPECT_LE(::read(reader, piped, sizeof piped), 0);
+            ::close(reader);
+            EXPECT_EQ(fs::symlink_status("tmp/game.sav").type(), fs::file_type::fifo);
+        } else {
+            EXPECT_EQ(test::read_file("tmp/game.sav"), "new");
+        }
+        EXPECT_EQ(leftovers("tmp"), std::vector<std::string>{});
     }
 }
 

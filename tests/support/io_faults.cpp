@@ -35,6 +35,7 @@ std::thread::id hook_thread;
 constexpr int max_events = 64;
 event recorded[max_events];
 std::atomic<int> count{0};
+std::atomic<long> paused{0};
 
 template <typename F>
 F next(const char* name) {
@@ -128,6 +129,7 @@ void note(char what, ino_t ino, bool tmp) {
 
 scope::scope(mode m, std::function<void()> h) {
     count = 0;
+    paused = 0;
     hook = std::move(h);
     hook_thread = std::this_thread::get_id();
     current = m;
@@ -147,6 +149,8 @@ scope::~scope() {
     around = nullptr;
     around_name.clear();
 }
+
+long paused_ms() { return paused.load(); }
 
 std::vector<event> events() {
     const int n = count.load() < max_events ? count.load() : max_events;
@@ -226,8 +230,18 @@ extern "C" int flock(int fd, int op) {
 
 extern "C" int nanosleep(const timespec* want, timespec* left) {
     const auto real = ::bramo::test::io_faults::real(real_nanosleep, "nanosleep");
-    if (current.load() == mode::hook_for_pauses && std::this_thread::get_id() == hook_thread) {
+    const mode m = current.load();
+    if (m == mode::hook_for_pauses && std::this_thread::get_id() == hook_thread) {
+        paused += want->tv_sec * 1000 + want->tv_nsec / 1000000;
         if (hook) hook();
+        return 0;
+    }
+    if (m == mode::hook_around_name && std::this_thread::get_id() == hook_thread) {
+        if (!in_around && around) {
+            in_around = true;
+            around(call::pause, true);
+            in_around = false;
+        }
         return 0;
     }
     return real(want, left);

@@ -11,8 +11,8 @@
 
 namespace bramo::test::io_faults {
 
-// The calls on a name that a test can act around (hook_around_name).
-enum class call { open_read, open_write, access, readlink };
+// The calls on a name that a test can act around (hook_around_name), and the writer's pauses.
+enum class call { open_read, open_write, access, readlink, pause };
 
 enum class mode {
     off,
@@ -27,7 +27,8 @@ enum class mode {
     hook_for_pauses,
     // The scope's `around` runs right before and right after each openat (for reading, or else
     // for writing), faccessat or readlinkat of the scope's name, as the writer names it within its
-    // folder: around(c, true) and around(c, false). The calls it makes pass through.
+    // folder: around(c, true) and around(c, false). The calls it makes pass through. A pause of
+    // the scope's thread runs around(call::pause, true) in place of its nanosleep.
     hook_around_name,
     // A lookup (openat without O_CREAT) of a temporary name longer than 255 bytes answers ENOENT,
     // and only a create ENAMETOOLONG, as some FUSE file systems do.
@@ -54,5 +55,7 @@ public:
 };
 
 std::vector<event> events();
+// The milliseconds of the pauses that hook_for_pauses answered since the scope began.
+long paused_ms();
 
 }  // namespace bramo::test::io_faults
