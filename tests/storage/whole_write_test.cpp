@@ -142,6 +142,19 @@ int wait_status(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Runs `body` in a child process as the user `user` (root stays root) and waits for it: the status
+// it ends with, as wait_status gives it: `body`'s result, or 10 where the user cannot be taken.
+int run_as(uid_t user, const std::function<int()>& body) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (user != 0 && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)) _exit(10);
+        _exit(body());
+    }
+    return wait_status(pid);
+}
+
 // Drops one capability from all of the process's sets, as a service started without it does.
 bool drop_capability(int cap) {
     __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -1545,25 +1558,21 @@ TEST_F(WholeWrite, ALeasedFileTheSaveWouldRefuseIsRefusedWithoutWaiting) {
         ASSERT_EQ(::chmod("l/save.txt", c.file_mode), 0);
         const pid_t holder = hold_leases({"l/save.txt"});
         if (holder < 0) GTEST_SKIP() << "this file system takes no leases";
-        std::fflush(stdout);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            if (setgroups(0, nullptr) != 0 || setgid(player) != 0 || setuid(player) != 0) _exit(10);
+        const int status = run_as(player, [&] {
             int pauses = 0;
             std::string got;
             {
                 const io_faults::scope wait(io_faults::mode::hook_for_pauses, [&] { ++pauses; });
                 got = logged([] { file::file("l/save.txt", "new"); });
             }
-            if (pauses != 0) _exit(2);
+            if (pauses != 0) return 2;
             if (got != c.log) {
                 std::fprintf(stderr, "logged: %s", got.c_str());
-                _exit(1);
+                return 1;
             }
-            _exit(0);
-        }
-        EXPECT_EQ(wait_status(pid), 0) << "1: another log line, 2: the save waited";
+            return 0;
+        });
+        EXPECT_EQ(status, 0) << "1: another log line, 2: the save waited";
         kill(holder, SIGKILL);
         wait_status(holder);
         EXPECT_EQ(test::read_file("l/save.txt"), "other's");
@@ -2027,19 +2036,13 @@ TEST_F(WholeWrite, InASharedStickyFolderOnlyLinksAndPipesOfTheUserOrTheFoldersOw
                                           : "ERR Could not create file '" + name + "': the link '" + refused +
                                                 "' belongs to another user in a shared sticky folder, so the save "
                                                 "did not follow it.\n";
-        std::fflush(stdout);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            if (c.saver != root && (setgroups(0, nullptr) != 0 || setgid(c.saver) != 0 || setuid(c.saver) != 0)) _exit(10);
+        const int status = run_as(c.saver, [&] {
             const std::string got = logged([&] { file::file(name, "save"); });
-            if (got != want) {
-                std::fprintf(stderr, "logged: %s", got.c_str());
-                _exit(1);
-            }
-            _exit(0);
-        }
-        EXPECT_EQ(wait_status(pid), 0) << "1: another log line";
+            if (got == want) return 0;
+            std::fprintf(stderr, "logged: %s", got.c_str());
+            return 1;
+        });
+        EXPECT_EQ(status, 0) << "1: another log line";
         EXPECT_EQ(test::read_file(target), c.used && !c.pipe ? "save" : "player's");
         if (c.pipe) {
             char piped[8] = {};
