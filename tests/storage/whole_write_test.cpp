@@ -1623,7 +1623,7 @@ TEST_F(WholeWrite, LeasedFilesPutUnderTheNameAtEachBreakShareOneBound) {
     {
         const io_faults::scope wait(io_faults::mode::hook_for_pauses, [&] {
             if (++pauses % pauses_per_file != 0 || planted + 1 == files) return;
-            const std::string next = "l" + std::to_string(++planted);
+            const std::string next = fs::path(leased[static_cast<std::size_t>(++planted)]).filename();
             if (::symlink(next.c_str(), "d/next") == 0 && ::rename("d/next", "d/save.txt") == 0)
                 ::unlink(leased[static_cast<std::size_t>(planted - 1)].c_str());
         });
