@@ -140,13 +140,13 @@ io_e _read_whole(const std::string& path, std::string& out, int& err);
 //   the name as given, save_rounds tries in all (then replaced).
 // - In a sticky folder that everyone may write, links and pipes or devices of other users (but the
 //   folder owner's) are refused (link_refused, in_place_refused), whatever the system's settings.
-// - The waits (temporary names, leases, later looks again) pause 1 ms doubling to 16 ms; the lease
-//   waits of one write share one bound.
+// - The waits (for temporary names, for leases, before later looks again) pause 1 ms doubling to
+//   16 ms, each kind within one bound over all the tries of a write.
 // open_failed when the target is refused or the temporary file cannot be made (or the target is a
 // folder), write_failed for any later step.
 io_e _write_whole(const std::string& path, std::string_view bytes, int& err, refusal_t* why = nullptr);
-// How many temporary names each file has, and how long in all a write pauses for one of them to be
-// free before it gives up (slots_busy).
+// How many temporary names each file has, and how long in all, over all its tries, a write pauses
+// for one of them to be free before it gives up (slots_busy).
 constexpr unsigned tmp_slots = 16;
 constexpr long slot_wait_ms = 10000;
 // How many tries a write makes, looking at the name again after each that found it changed,

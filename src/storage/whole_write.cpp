@@ -227,13 +227,13 @@ io_e replace(const place_t& to, temp_t& tmp, std::string_view bytes, int& err) {
 // that the two see the name as near one moment as they can, and ends replaced, leaving nothing
 // made behind, when it finds that the name holds something else than it looked at, or nothing for
 // a moment.
-io_e save(place_t& to, const ids_t& ids, pauses_t& lease, std::string_view bytes, int& err, refusal_t* why) {
+io_e save(place_t& to, const ids_t& ids, waits_t& waits, std::string_view bytes, int& err, refusal_t* why) {
     if (to.exists && !S_ISREG(to.st.st_mode)) return write_in_place(to, bytes, err);
     if (__write_whole_hook != nullptr) __write_whole_hook();
     attrs_t attrs;
-    io_e r = to.exists ? read_kept(to, ids, lease, attrs, err) : io_e::ok;
+    io_e r = to.exists ? read_kept(to, ids, waits.leases, attrs, err) : io_e::ok;
     temp_t tmp;
-    if (r == io_e::ok) r = make_temporary(to, ids.euid, tmp, err, why);
+    if (r == io_e::ok) r = make_temporary(to, ids.euid, waits.slots, tmp, err, why);
     if (r == io_e::ok && to.exists) r = keep_attributes(to, attrs, tmp, err);
     if (r == io_e::ok) r = replace(to, tmp, bytes, err);
     return r;
@@ -265,23 +265,22 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err, re
     // name as given in the same folder, as a save begun then would: save_rounds tries in all. The
     // first look again comes at once, as another save's rename is done by then; later ones pause
     // first, as a wait for a temporary name does, so that a program that changes the name in step
-    // with the save's own calls cannot keep it out at every try. The waits for leases share one
-    // bound over all the tries.
+    // with the save's own calls cannot keep it out at every try.
     const ids_t ids = process_ids();
-    pauses_t lease{lease_wait_ms}, again{slot_wait_ms};
+    waits_t waits;
     place_t to;
     io_e r = reach(given, ids.euid, to, err, why);
     for (unsigned round = 1;; ++round) {
         if (r == io_e::ok) {
             err = 0;
-            r = save(to, ids, lease, bytes, err, why);
+            r = save(to, ids, waits, bytes, err, why);
         }
         if (r != io_e::replaced) return r;
         if (round == save_rounds) {
             err = EAGAIN;
             return r;
         }
-        if (round > 1) again.pause();
+        if (round > 1) waits.again.pause();
         r = look(to, given, ids.euid, err, why);
     }
 }

@@ -113,6 +113,15 @@ struct pauses_t {
     bool pause();
 };
 
+// The waits of one save, each bounded over all its tries, so that what is put under the name
+// between them cannot make the save wait longer: for a temporary name, for leases, and before the
+// later looks again (which save_rounds bounds).
+struct waits_t {
+    pauses_t slots{slot_wait_ms};
+    pauses_t leases{lease_wait_ms};
+    pauses_t again{slot_wait_ms};
+};
+
 // --- The save's flow (whole_write.cpp) ---
 // Whether a call on the name, which failed with `e` (or 0), met a change under the name: it was
 // missing then (ENOENT), or a link was there (ELOOP, where links are not followed), or the name
@@ -127,8 +136,9 @@ bool changed(const place_t& to, const struct stat& held, int e);
 // is tried, going round twice. When every slot stays taken, the writer pauses and starts again
 // from the clean-up, which also takes the left-overs of writes that ended meanwhile. Names held
 // for good, by another user's files that this process may not remove or by entries that are not
-// regular files, are not waited for: when they are all 16, the write fails at once.
-io_e make_temporary(const place_t& to, uid_t euid, temp_t& tmp, int& err, refusal_t* why);
+// regular files, are not waited for: when they are all 16, the write fails at once. The pauses go
+// on `wait`.
+io_e make_temporary(const place_t& to, uid_t euid, pauses_t& wait, temp_t& tmp, int& err, refusal_t* why);
 
 // --- What a save keeps (whole_write_keep.cpp) ---
 // Whether the rename over the file `target` in the folder `dir` by the effective user `me` would be
@@ -146,8 +156,8 @@ bool owner_only(int dir, const struct stat& target, uid_t me);
 // all is read again, attr_reads times in all at most. Where the file is still changing at the last
 // read, the last reading in which only the change time moved (a file renamed or written all along)
 // is kept; without one, the save ends attrs_unsettled. An ACL that does not give the mode at two
-// readings in a row of a status that did not move is the file's own, and kept. A lease's waits
-// pause on `lease`. `to.st` becomes the status read.
+// readings in a row of a status that did not move is the file's own, and kept. The waits for a
+// lease pause on `lease`. `to.st` becomes the status read.
 io_e read_kept(place_t& to, const ids_t& ids, pauses_t& lease, attrs_t& attrs, int& err);
 // Copying what the save keeps to the temporary file: the attributes, mode and owner, in that order
 // and before the content, so that a kill leaves a left-over the target's owner may remove. Only the

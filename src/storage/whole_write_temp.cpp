@@ -130,7 +130,7 @@ bool pauses_t::pause() {
     return true;
 }
 
-io_e make_temporary(const place_t& to, uid_t euid, temp_t& tmp, int& err, refusal_t* why) {
+io_e make_temporary(const place_t& to, uid_t euid, pauses_t& wait, temp_t& tmp, int& err, refusal_t* why) {
     static constexpr char hex[] = "0123456789abcdef";
     const int dir = to.dir;
     tmp.dir = dir;
@@ -144,7 +144,7 @@ io_e make_temporary(const place_t& to, uid_t euid, temp_t& tmp, int& err, refusa
         cut = true;
         return true;
     };
-    for (pauses_t wait{slot_wait_ms};;) {
+    for (;;) {
         refusal_t held;
         if (!clean_up(dir, stem, euid, held)) {
             if (shorten()) continue;

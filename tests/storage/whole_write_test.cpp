@@ -449,6 +449,49 @@ TEST_F(WholeWrite, AWriteBeyondTheSlotsWaitsForOneAndAfterTheBoundFailsSayingWhy
     }
 }
 
+TEST_F(WholeWrite, TheSlotWaitsOfOneSaveShareOneBound) {
+    // Sixteen live writes hold the slots. After each long wait, one slot is let go, and as the save
+    // renames its file over the name, a folder stands there for that moment: the save looks again,
+    // and meets sixteen live writes again. Its waits, over all its tries, stay within one bound.
+    constexpr int pauses_per_try = 400;  // about 6.4 s of the 10
+    put("save.dat", "old");
+    const std::vector<std::string> slots = temp_names("save.dat");
+    ASSERT_EQ(slots.size(), file::tmp_slots);
+    std::vector<int> held(slots.size(), -1);
+    const auto hold_slot = [&](std::size_t i) {
+        held[i] = ::open(slots[i].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return held[i] >= 0 && ::flock(held[i], LOCK_EX) == 0;
+    };
+    for (std::size_t i = 0; i < slots.size(); ++i) ASSERT_TRUE(hold_slot(i)) << slots[i];
+    int pauses = 0, swaps = 0;
+    bool freed = false;
+    long paused = 0;
+    std::string got;
+    {
+        const io_faults::scope around("save.dat", [&](io_faults::call c, bool before) {
+            if (c == io_faults::call::pause && ++pauses % pauses_per_try == 0 && !freed) {
+                ::close(held[7]);
+                freed = true;
+            } else if (c == io_faults::call::rename && before && freed) {
+                if (::unlink("save.dat") == 0 && ::mkdir("save.dat", 0755) == 0) ++swaps;
+            } else if (c == io_faults::call::rename && !before && freed) {
+                ::rmdir("save.dat");
+                put("save.dat", "old");
+            } else if (c == io_faults::call::open_read && before && freed) {
+                freed = !hold_slot(7);
+            }
+        });
+        got = logged([] { file::file("save.dat", "new"); });
+        paused = io_faults::paused_ms();
+    }
+    EXPECT_EQ(got, "ERR Could not create file 'save.dat': other saves of this file held all 16 of its temporary "
+                   "names for 10 seconds.\n");
+    EXPECT_GE(swaps, 1) << "the save never took a freed slot";
+    EXPECT_LE(paused, file::slot_wait_ms);
+    EXPECT_EQ(test::read_file("save.dat"), "old");
+    for (const int fd : held) ::close(fd);
+}
+
 TEST_F(WholeWrite, EveryNameAPlainWriteTakesIsWrittenAndItsLeftoversGo) {
     // Last names of 255 bytes, one of them in two-byte characters, and a path of 4095 bytes.
     std::string accents = "u_a";

@@ -136,6 +136,7 @@ scope::scope(mode m, std::function<void()> h) {
 }
 scope::scope(std::string name, std::function<void(call, bool)> a, bool no_descriptor_access) {
     count = 0;
+    paused = 0;
     no_fd_access = no_descriptor_access;
     around_name = std::move(name);
     around = std::move(a);
@@ -217,8 +218,9 @@ extern "C" int renameat(int from_dir, const char* from, int to_dir, const char* 
         struct stat st {};
         if (fstatat(from_dir, from, &st, AT_SYMLINK_NOFOLLOW) == 0) note('r', st.st_ino, tmp_name(from));
     }
-    if (tmp_name(from)) run_once(mode::hook_at_tmp_rename);
-    return real(from_dir, from, to_dir, to);
+    if (!tmp_name(from)) return real(from_dir, from, to_dir, to);
+    run_once(mode::hook_at_tmp_rename);
+    return around_made(call::rename, to, [&] { return real(from_dir, from, to_dir, to); });
 }
 
 extern "C" int flock(int fd, int op) {
@@ -231,20 +233,17 @@ extern "C" int flock(int fd, int op) {
 extern "C" int nanosleep(const timespec* want, timespec* left) {
     const auto real = ::bramo::test::io_faults::real(real_nanosleep, "nanosleep");
     const mode m = current.load();
-    if (m == mode::hook_for_pauses && std::this_thread::get_id() == hook_thread) {
-        paused += want->tv_sec * 1000 + want->tv_nsec / 1000000;
+    if ((m != mode::hook_for_pauses && m != mode::hook_around_name) || std::this_thread::get_id() != hook_thread)
+        return real(want, left);
+    paused += want->tv_sec * 1000 + want->tv_nsec / 1000000;
+    if (m == mode::hook_for_pauses) {
         if (hook) hook();
-        return 0;
+    } else if (!in_around && around) {
+        in_around = true;
+        around(call::pause, true);
+        in_around = false;
     }
-    if (m == mode::hook_around_name && std::this_thread::get_id() == hook_thread) {
-        if (!in_around && around) {
-            in_around = true;
-            around(call::pause, true);
-            in_around = false;
-        }
-        return 0;
-    }
-    return real(want, left);
+    return 0;
 }
 
 extern "C" int faccessat(int dir, const char* path, int how, int flags) {

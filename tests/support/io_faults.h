@@ -12,7 +12,7 @@
 namespace bramo::test::io_faults {
 
 // The calls on a name that a test can act around (hook_around_name), and the writer's pauses.
-enum class call { open_read, open_write, access, readlink, pause };
+enum class call { open_read, open_write, access, readlink, rename, pause };
 
 enum class mode {
     off,
@@ -26,9 +26,10 @@ enum class mode {
     // The hook runs in place of every nanosleep of the scope's thread, which then returns at once.
     hook_for_pauses,
     // The scope's `around` runs right before and right after each openat (for reading, or else
-    // for writing), faccessat or readlinkat of the scope's name, as the writer names it within its
-    // folder: around(c, true) and around(c, false). The calls it makes pass through. A pause of
-    // the scope's thread runs around(call::pause, true) in place of its nanosleep.
+    // for writing), faccessat or readlinkat of the scope's name, and each renameat of a temporary
+    // file over it, as the writer names it within its folder: around(c, true) and around(c, false).
+    // The calls it makes pass through. A pause of the scope's thread runs around(call::pause, true)
+    // in place of its nanosleep.
     hook_around_name,
     // A lookup (openat without O_CREAT) of a temporary name longer than 255 bytes answers ENOENT,
     // and only a create ENAMETOOLONG, as some FUSE file systems do.
@@ -55,7 +56,8 @@ public:
 };
 
 std::vector<event> events();
-// The milliseconds of the pauses that hook_for_pauses answered since the scope began.
+// The milliseconds of the pauses that hook_for_pauses or hook_around_name answered since the scope
+// began.
 long paused_ms();
 
 }  // namespace bramo::test::io_faults
