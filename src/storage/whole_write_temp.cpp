@@ -29,8 +29,9 @@ constexpr std::size_t tmp_tail = tmp_mark.size() + 8 + 2;
 
 // When every slot is held by a live write, another program's lease holds the file, or the name
 // keeps changing, the writer pauses and tries again: pauses of 1 ms, doubling up to 16 ms, as long
-// as their sum stays within the wait's bound. A live write ends within its own write time; a slot held longer belongs to a
-// stopped process or to another user's left-over that this one may not remove.
+// as their sum stays within the wait's bound. A live write ends within its own write time; a slot
+// held longer belongs to a stopped process or to another user's left-over that this one may not
+// remove.
 constexpr long first_pause_ms = 1;
 constexpr long longest_pause_ms = 16;
 
