@@ -1478,6 +1478,47 @@ TEST_F(WholeWrite, ALookAgainStartsFromTheNameAsGiven) {
     EXPECT_EQ(leftovers("g"), std::vector<std::string>{});
 }
 
+// Starts a process that holds a write lease on each of `files`, as Samba or an NFS server may;
+// its pid, or -1 where this file system takes no leases. With `lets_go` it lets go of them at the
+// first break and ends with 0; else it never lets go, as a stuck server would.
+pid_t hold_leases(const std::vector<std::string>& files, bool lets_go = false) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    std::fflush(stdout);
+    const pid_t holder = fork();
+    if (holder < 0) return -1;
+    if (holder == 0) {
+        // The breaks come as SIGIO, taken here by sigwait.
+        sigset_t io;
+        sigemptyset(&io);
+        sigaddset(&io, SIGIO);
+        sigprocmask(SIG_BLOCK, &io, nullptr);
+        char held = 'y';
+        std::vector<int> fds;
+        for (const std::string& f : files) {
+            fds.push_back(::open(f.c_str(), O_RDONLY));
+            if (fds.back() < 0 || ::fcntl(fds.back(), F_SETLEASE, F_WRLCK) != 0) held = 'n';
+        }
+        if (::write(ready[1], &held, 1) != 1 || held != 'y') _exit(1);
+        int sig = 0;
+        sigwait(&io, &sig);
+        if (lets_go) {
+            for (const int fd : fds)
+                if (::fcntl(fd, F_SETLEASE, F_UNLCK) != 0) _exit(2);
+            _exit(0);
+        }
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char held = 0;
+    const bool answered = ::read(ready[0], &held, 1) == 1;
+    ::close(ready[0]);
+    if (answered && held == 'y') return holder;
+    kill(holder, SIGKILL);
+    wait_status(holder);
+    return -1;
+}
+
 TEST_F(WholeWrite, ALeaseOnTheFileIsWaitedOutAndAfterTheBoundRefused) {
     // Another program holds a write lease on the file, as Samba or an NFS server may. The save's
     // open asks it to let go, as a plain write's would, and waits: for a holder that lets go, until
@@ -1486,34 +1527,8 @@ TEST_F(WholeWrite, ALeaseOnTheFileIsWaitedOutAndAfterTheBoundRefused) {
     for (const bool lets_go : {true, false}) {
         SCOPED_TRACE(lets_go ? "the holder lets go" : "the holder keeps its lease");
         put("leased.txt", "old");
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        std::fflush(stdout);
-        const pid_t holder = fork();
-        ASSERT_GE(holder, 0);
-        if (holder == 0) {
-            // The lease's break comes as SIGIO, taken here by sigwait.
-            sigset_t io;
-            sigemptyset(&io);
-            sigaddset(&io, SIGIO);
-            sigprocmask(SIG_BLOCK, &io, nullptr);
-            const int fd = ::open("leased.txt", O_RDONLY);
-            const char held = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
-            if (::write(ready[1], &held, 1) != 1 || held != 'y') _exit(1);
-            int sig = 0;
-            sigwait(&io, &sig);
-            if (lets_go) _exit(::fcntl(fd, F_SETLEASE, F_UNLCK) == 0 ? 0 : 2);
-            for (;;) ::pause();
-        }
-        ::close(ready[1]);
-        char held = 0;
-        const bool answered = ::read(ready[0], &held, 1) == 1;
-        ::close(ready[0]);
-        if (!answered || held != 'y') {
-            kill(holder, SIGKILL);
-            wait_status(holder);
-            GTEST_SKIP() << "this file system takes no leases";
-        }
+        const pid_t holder = hold_leases({"leased.txt"}, lets_go);
+        if (holder < 0) GTEST_SKIP() << "this file system takes no leases";
         int pauses = 0, holder_status = -1;
         std::string got;
         {
@@ -1539,38 +1554,6 @@ TEST_F(WholeWrite, ALeaseOnTheFileIsWaitedOutAndAfterTheBoundRefused) {
         }
         EXPECT_EQ(leftovers(), std::vector<std::string>{});
     }
-}
-
-// Starts a process that holds a write lease on each of `files` and never lets go of them, as a
-// stuck Samba or NFS server would; its pid, or -1 where this file system takes no leases.
-pid_t hold_leases(const std::vector<std::string>& files) {
-    int ready[2];
-    if (::pipe(ready) != 0) return -1;
-    std::fflush(stdout);
-    const pid_t holder = fork();
-    if (holder < 0) return -1;
-    if (holder == 0) {
-        // The breaks come as SIGIO, which is blocked and never taken.
-        sigset_t io;
-        sigemptyset(&io);
-        sigaddset(&io, SIGIO);
-        sigprocmask(SIG_BLOCK, &io, nullptr);
-        char held = 'y';
-        for (const std::string& f : files) {
-            const int fd = ::open(f.c_str(), O_RDONLY);
-            if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) held = 'n';
-        }
-        if (::write(ready[1], &held, 1) != 1 || held != 'y') _exit(1);
-        for (;;) ::pause();
-    }
-    ::close(ready[1]);
-    char held = 0;
-    const bool answered = ::read(ready[0], &held, 1) == 1;
-    ::close(ready[0]);
-    if (answered && held == 'y') return holder;
-    kill(holder, SIGKILL);
-    wait_status(holder);
-    return -1;
 }
 
 TEST_F(WholeWrite, ALeasedFileTheSaveWouldRefuseIsRefusedWithoutWaiting) {
