@@ -27,6 +27,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "storage/fixture.h"
@@ -1478,26 +1479,94 @@ TEST_F(WholeWrite, ALookAgainStartsFromTheNameAsGiven) {
     EXPECT_EQ(leftovers("g"), std::vector<std::string>{});
 }
 
-// Starts a process that holds a write lease on each of `files`, as Samba or an NFS server may;
-// its pid, or -1 where this file system takes no leases. With `lets_go` it lets go of them at the
-// first break and ends with 0; else it never lets go, as a stuck server would.
-pid_t hold_leases(const std::vector<std::string>& files, bool lets_go = false) {
+// A process that holds write leases on files, from hold_leases. It is killed and reaped with this
+// object unless it has been reaped already, so that a check that ends a test early leaves no
+// process behind holding leases.
+class lease_holder {
+   public:
+    lease_holder() = default;
+    lease_holder(const lease_holder&) = delete;
+    lease_holder& operator=(const lease_holder&) = delete;
+    lease_holder(lease_holder&& o) noexcept
+        : pid_(std::exchange(o.pid_, -1)), holds_(std::exchange(o.holds_, false)), trouble_(std::move(o.trouble_)) {}
+    lease_holder& operator=(lease_holder&& o) noexcept {
+        if (this != &o) {
+            end();
+            pid_ = std::exchange(o.pid_, -1);
+            holds_ = std::exchange(o.holds_, false);
+            trouble_ = std::move(o.trouble_);
+        }
+        return *this;
+    }
+    ~lease_holder() { end(); }
+
+    // It runs and holds all its leases.
+    bool holds() const { return holds_; }
+    // Why no holder could be started or it gave no answer, or empty. A file system that takes no
+    // leases is no trouble: the holder answers so, and holds nothing.
+    const std::string& trouble() const { return trouble_; }
+    // Waits for the holder to end by itself: its status, as wait_status gives it.
+    int wait() {
+        const int status = pid_ > 0 ? wait_status(pid_) : -1;
+        if (status != -1) {
+            pid_ = -1;
+            holds_ = false;
+        }
+        return status;
+    }
+    // Ends the holder now, unless it has ended and been reaped already.
+    void end() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        wait_status(pid_);
+        pid_ = -1;
+        holds_ = false;
+    }
+
+   private:
+    friend lease_holder hold_leases(const std::vector<std::string>& files, bool lets_go);
+    pid_t pid_ = -1;
+    bool holds_ = false;
+    std::string trouble_;
+};
+
+// Starts a process that holds a write lease on each of `files`, as Samba or an NFS server may.
+// Where this file system refuses a lease, the process ends at once and holds() is false; where
+// none could be started, or it could not open the files or ended without answering, trouble()
+// says why. With `lets_go` it lets go of them at the first break and ends with 0; else it never
+// lets go, as a stuck server would.
+lease_holder hold_leases(const std::vector<std::string>& files, bool lets_go = false) {
+    lease_holder holder;
     int ready[2];
-    if (::pipe(ready) != 0) return -1;
+    if (::pipe(ready) != 0) {
+        holder.trouble_ = std::string("no pipe to the lease holder: ") + std::strerror(errno);
+        return holder;
+    }
     std::fflush(stdout);
-    const pid_t holder = fork();
-    if (holder < 0) return -1;
-    if (holder == 0) {
+    holder.pid_ = fork();
+    if (holder.pid_ < 0) {
+        holder.trouble_ = std::string("the lease holder could not be started: ") + std::strerror(errno);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return holder;
+    }
+    if (holder.pid_ == 0) {
         // The breaks come as SIGIO, taken here by sigwait.
         sigset_t io;
         sigemptyset(&io);
         sigaddset(&io, SIGIO);
         sigprocmask(SIG_BLOCK, &io, nullptr);
+        // Its answer: 'y' it holds them all, 'n' a lease was refused, 'o' a file could not be opened.
         char held = 'y';
         std::vector<int> fds;
         for (const std::string& f : files) {
             fds.push_back(::open(f.c_str(), O_RDONLY));
-            if (fds.back() < 0 || ::fcntl(fds.back(), F_SETLEASE, F_WRLCK) != 0) held = 'n';
+            if (fds.back() < 0) {
+                held = 'o';
+            } else if (::fcntl(fds.back(), F_SETLEASE, F_WRLCK) != 0) {
+                held = 'n';
+            }
+            if (held != 'y') break;
         }
         if (::write(ready[1], &held, 1) != 1 || held != 'y') _exit(1);
         int sig = 0;
@@ -1511,12 +1580,20 @@ pid_t hold_leases(const std::vector<std::string>& files, bool lets_go = false) {
     }
     ::close(ready[1]);
     char held = 0;
-    const bool answered = ::read(ready[0], &held, 1) == 1;
+    ssize_t n;
+    while ((n = ::read(ready[0], &held, 1)) < 0 && errno == EINTR) {
+    }
     ::close(ready[0]);
-    if (answered && held == 'y') return holder;
-    kill(holder, SIGKILL);
-    wait_status(holder);
-    return -1;
+    if (n < 0) {
+        holder.trouble_ = std::string("no answer from the lease holder: ") + std::strerror(errno);
+    } else if (n == 0) {
+        holder.trouble_ = "the lease holder ended without answering, with status " + std::to_string(holder.wait());
+    } else if (held == 'o') {
+        holder.trouble_ = "the lease holder could not open the files";
+    }
+    holder.holds_ = n == 1 && held == 'y';
+    if (!holder.holds_) holder.end();
+    return holder;
 }
 
 TEST_F(WholeWrite, ALeaseOnTheFileIsWaitedOutAndAfterTheBoundRefused) {
@@ -1527,21 +1604,19 @@ TEST_F(WholeWrite, ALeaseOnTheFileIsWaitedOutAndAfterTheBoundRefused) {
     for (const bool lets_go : {true, false}) {
         SCOPED_TRACE(lets_go ? "the holder lets go" : "the holder keeps its lease");
         put("leased.txt", "old");
-        const pid_t holder = hold_leases({"leased.txt"}, lets_go);
-        if (holder < 0) GTEST_SKIP() << "this file system takes no leases";
+        lease_holder holder = hold_leases({"leased.txt"}, lets_go);
+        ASSERT_EQ(holder.trouble(), "");
+        if (!holder.holds()) GTEST_SKIP() << "this file system takes no leases";
         int pauses = 0, holder_status = -1;
         std::string got;
         {
             io_faults::scope wait(io_faults::mode::hook_for_pauses, [&] {
                 // The holder has been asked by then; it lets go and ends.
-                if (pauses++ == 0 && lets_go) holder_status = wait_status(holder);
+                if (pauses++ == 0 && lets_go) holder_status = holder.wait();
             });
             got = logged([] { file::file("leased.txt", "new"); });
         }
-        if (holder_status == -1) {
-            kill(holder, SIGKILL);
-            wait_status(holder);
-        }
+        holder.end();
         EXPECT_GT(pauses, 0);
         if (lets_go) {
             EXPECT_EQ(holder_status, 0);
@@ -1582,8 +1657,9 @@ TEST_F(WholeWrite, ALeasedFileTheSaveWouldRefuseIsRefusedWithoutWaiting) {
         put("l/save.txt", "other's");
         ASSERT_EQ(::chown("l/save.txt", other, other), 0);
         ASSERT_EQ(::chmod("l/save.txt", c.file_mode), 0);
-        const pid_t holder = hold_leases({"l/save.txt"});
-        if (holder < 0) GTEST_SKIP() << "this file system takes no leases";
+        lease_holder holder = hold_leases({"l/save.txt"});
+        ASSERT_EQ(holder.trouble(), "");
+        if (!holder.holds()) GTEST_SKIP() << "this file system takes no leases";
         const int status = run_as(player, [&] {
             int pauses = 0;
             std::string got;
@@ -1599,8 +1675,7 @@ TEST_F(WholeWrite, ALeasedFileTheSaveWouldRefuseIsRefusedWithoutWaiting) {
             return 0;
         });
         EXPECT_EQ(status, 0) << "1: another log line, 2: the save waited";
-        kill(holder, SIGKILL);
-        wait_status(holder);
+        holder.end();
         EXPECT_EQ(test::read_file("l/save.txt"), "other's");
         EXPECT_EQ(leftovers("l"), std::vector<std::string>{});
     }
@@ -1610,8 +1685,9 @@ TEST_F(WholeWrite, ALeasedFileRemovedAsTheSaveChecksItIsLookedAtAgain) {
     // The save meets a lease on the file and checks by name that it may write it; right then the
     // file is renamed away. The save looks again, as a save begun then would, and makes a new file.
     put("save.txt", "old");
-    const pid_t holder = hold_leases({"save.txt"});
-    if (holder < 0) GTEST_SKIP() << "this file system takes no leases";
+    lease_holder holder = hold_leases({"save.txt"});
+    ASSERT_EQ(holder.trouble(), "");
+    if (!holder.holds()) GTEST_SKIP() << "this file system takes no leases";
     bool moved = false;
     std::string got;
     {
@@ -1620,8 +1696,7 @@ TEST_F(WholeWrite, ALeasedFileRemovedAsTheSaveChecksItIsLookedAtAgain) {
         });
         got = logged([] { file::file("save.txt", "new"); });
     }
-    kill(holder, SIGKILL);
-    wait_status(holder);
+    holder.end();
     EXPECT_TRUE(moved);
     EXPECT_EQ(got, "  . Successfully wrote 'save.txt'.\n");
     EXPECT_EQ(test::read_file("save.txt"), "new");
@@ -1641,8 +1716,9 @@ TEST_F(WholeWrite, LeasedFilesPutUnderTheNameAtEachBreakShareOneBound) {
         put(leased.back(), "old");
     }
     ASSERT_EQ(::symlink("l0", "d/save.txt"), 0);
-    const pid_t holder = hold_leases(leased);
-    if (holder < 0) GTEST_SKIP() << "this file system takes no leases";
+    lease_holder holder = hold_leases(leased);
+    ASSERT_EQ(holder.trouble(), "");
+    if (!holder.holds()) GTEST_SKIP() << "this file system takes no leases";
     int pauses = 0, planted = 0;
     long paused = 0;
     std::string got;
@@ -1656,8 +1732,7 @@ TEST_F(WholeWrite, LeasedFilesPutUnderTheNameAtEachBreakShareOneBound) {
         got = logged([] { file::file("d/save.txt", "new"); });
         paused = io_faults::paused_ms();
     }
-    kill(holder, SIGKILL);
-    wait_status(holder);
+    holder.end();
     EXPECT_EQ(got, "ERR Could not write file 'd/save.txt': another program holds a lease on it and did not let go of "
                    "it within 10 seconds.\n");
     EXPECT_GE(planted, 1) << "the save never met a second leased file";
