@@ -143,6 +143,12 @@ int wait_status(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Makes the calling process the user `user` for good, in its own group and no other; false where
+// it cannot. For a child that must do something as root first, as hiding /proc.
+bool become(uid_t user) {
+    return setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0;
+}
+
 // Runs `body` in a child process as the user `user` (root stays root) and waits for it: the status
 // it ends with, as wait_status gives it: `body`'s result, or 10 where the user cannot be taken.
 int run_as(uid_t user, const std::function<int()>& body) {
@@ -150,7 +156,7 @@ int run_as(uid_t user, const std::function<int()>& body) {
     const pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
-        if (user != 0 && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)) _exit(10);
+        if (user != 0 && !become(user)) _exit(10);
         _exit(body());
     }
     return wait_status(pid);
@@ -566,22 +572,19 @@ TEST_F(WholeWrite, AFileTheUserMayNotReplaceIsRefusedBeforeAnythingIsMade) {
         ASSERT_EQ(::chmod(c.name, c.mode), 0);
         const std::string want = c.log.empty() ? "  . Successfully wrote '" + std::string(c.name) + "'.\n"
                                                : "ERR Could not create file '" + std::string(c.name) + "': " + c.log + "\n";
-        std::fflush(stdout);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(writer) != 0)) _exit(10);
+        // Where the test is not root, its own user writes: run_as takes no user for 0.
+        const int status = run_as(root ? writer : 0, [&] {
             io_faults::scope record(io_faults::mode::record);
             const std::string got = logged([&] { file::file(c.name, "replaced"); });
             if (got != want) {
                 std::fprintf(stderr, "logged: %s", got.c_str());
-                _exit(1);
+                return 1;
             }
             const auto ev = io_faults::events();
             const bool made = std::any_of(ev.begin(), ev.end(), [](const io_faults::event& e) { return e.what == 'c'; });
-            _exit(made == c.log.empty() ? 0 : 2);
-        }
-        EXPECT_EQ(wait_status(pid), 0) << "1: another log line, 2: a temporary file was made or not";
+            return made == c.log.empty() ? 0 : 2;
+        });
+        EXPECT_EQ(status, 0) << "1: another log line, 2: a temporary file was made or not";
         EXPECT_EQ(test::read_file(c.name), c.log.empty() ? "replaced" : "old");
         if (!c.log.empty()) {
             EXPECT_EQ(fs::status(c.name).permissions(), fs::perms(c.mode));
@@ -657,17 +660,16 @@ TEST_F(WholeWrite, TheOwnerAndGroupStayAsFarAsTheWriterMayGiveThem) {
         put(name, "old");
         ASSERT_EQ(::chown(name.c_str(), c.owner, c.group), 0);
         ASSERT_EQ(::chmod(name.c_str(), c.mode), 0);
-        std::fflush(stdout);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        // The writer is taken here rather than by run_as, with `member` as a second group.
+        const int status = run_as(0, [&] {
             const gid_t groups[] = {member};
-            if (c.writer != 0 && (setgroups(1, groups) != 0 || setgid(nogroup) != 0 || setuid(c.writer) != 0)) _exit(10);
-            if (c.writer == 0 && !c.fowner && !drop_capability(CAP_FOWNER)) _exit(11);
+            if (c.writer != 0 && (setgroups(1, groups) != 0 || setgid(nogroup) != 0 || setuid(c.writer) != 0))
+                return 10;
+            if (c.writer == 0 && !c.fowner && !drop_capability(CAP_FOWNER)) return 11;
             int err = 0;
-            _exit(file::_write_whole(name, "new", err) == file::io_e::ok ? 0 : 1);
-        }
-        ASSERT_EQ(wait_status(pid), 0);
+            return file::_write_whole(name, "new", err) == file::io_e::ok ? 0 : 1;
+        });
+        ASSERT_EQ(status, 0);
         struct stat st {};
         ASSERT_EQ(::stat(name.c_str(), &st), 0);
         EXPECT_EQ(test::read_file(name), "new");
@@ -725,15 +727,11 @@ TEST_F(WholeWrite, TheFilesAclEntriesAndExtendedAttributesStay) {
     // Another user writes the file: it may set the ACL and the user's attribute of the file it makes,
     // not the guarded one, and the save goes on without it.
     if (geteuid() != 0) return;
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+    const int status = run_as(65534, [&] {
         int err = 0;
-        _exit(file::_write_whole(name, "by nobody", err) == file::io_e::ok ? 0 : 1);
-    }
-    ASSERT_EQ(wait_status(pid), 0);
+        return file::_write_whole(name, "by nobody", err) == file::io_e::ok ? 0 : 1;
+    });
+    ASSERT_EQ(status, 0);
     saved_keeps_all("by nobody");
     EXPECT_EQ(st.st_uid, 65534u);
     if (guarded) {
@@ -793,17 +791,13 @@ TEST_F(WholeWrite, AFoldersDefaultAclReachesNewFilesOnly) {
     // The same when the files' owner saves them.
     if (geteuid() != 0) return;
     for (const char* name : {"shared/plain.dat", "shared/own.dat"}) ASSERT_EQ(::chown(name, 65534, 65534), 0);
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+    const int status = run_as(65534, [] {
         int err = 0;
         for (const char* name : {"shared/plain.dat", "shared/own.dat"})
-            if (file::_write_whole(name, "by its owner", err) != file::io_e::ok) _exit(1);
-        _exit(0);
-    }
-    ASSERT_EQ(wait_status(pid), 0);
+            if (file::_write_whole(name, "by its owner", err) != file::io_e::ok) return 1;
+        return 0;
+    });
+    ASSERT_EQ(status, 0);
     EXPECT_EQ(test::read_file("shared/plain.dat"), "by its owner");
     kept();
 }
@@ -883,24 +877,21 @@ TEST_F(WholeWrite, WithoutProcAFilesAclIsKept) {
                 ASSERT_TRUE(::removexattr(c.file.c_str(), "system.posix_acl_access") == 0 || errno == ENODATA);
             }
         }
-        std::fflush(stdout);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            if (hidden && !hide_proc()) _exit(77);
-            if (setgroups(0, nullptr) != 0 || setgid(player) != 0 || setuid(player) != 0) _exit(10);
+        // /proc is hidden as root, before the player is taken.
+        const int status = run_as(0, [&] {
+            if (hidden && !hide_proc()) return 77;
+            if (!become(player)) return 10;
             for (std::size_t i = 0; i < std::size(cases); ++i) {
                 const Case& c = cases[i];
                 const std::string want = "  . Successfully wrote '" + std::string(c.name) + "'.\n";
                 const std::string got = logged([&] { file::file(c.name, "new"); });
                 if (got != want) {
                     std::fprintf(stderr, "logged: %s", got.c_str());
-                    _exit(1 + static_cast<int>(i));
+                    return 1 + static_cast<int>(i);
                 }
             }
-            _exit(0);
-        }
-        const int status = wait_status(pid);
+            return 0;
+        });
         if (status == 77) GTEST_SKIP() << "no mount namespace with /proc hidden could be made";
         EXPECT_EQ(status, 0) << "the case that logged another line, from 1";
         for (const Case& c : cases) {
@@ -954,11 +945,8 @@ TEST_F(WholeWrite, AFolderSwappedDuringTheSaveLendsTheFileNothing) {
                     GTEST_SKIP() << "this file system keeps no ACLs: " << std::strerror(errno);
                 ASSERT_EQ(mode_of(name), m);
             }
-            std::fflush(stdout);
-            const pid_t pid = fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                if (hidden && !hide_proc()) _exit(77);
+            const int status = run_as(0, [&] {
+                if (hidden && !hide_proc()) return 77;
                 int done = -1;
                 const at_seam seam([&] {
                     if (c.exchange)
@@ -967,14 +955,13 @@ TEST_F(WholeWrite, AFolderSwappedDuringTheSaveLendsTheFileNothing) {
                         done = ::setxattr(player.c_str(), "system.posix_acl_access", rw_1203.data(), rw_1203.size(), 0);
                 });
                 const std::string got = logged([&] { file::file(player, "new"); });
-                if (done != 0) _exit(78);
+                if (done != 0) return 78;
                 if (got != "  . Successfully wrote '" + player + "'.\n") {
                     std::fprintf(stderr, "logged: %s", got.c_str());
-                    _exit(1);
+                    return 1;
                 }
-                _exit(0);
-            }
-            const int status = wait_status(pid);
+                return 0;
+            });
             if (status == 77) GTEST_SKIP() << "no mount namespace with /proc hidden could be made";
             if (status == 78) GTEST_SKIP() << "this file system cannot exchange folders";
             ASSERT_EQ(status, 0) << "another log line";
@@ -1051,12 +1038,10 @@ TEST_F(WholeWrite, AFileReplacedDuringTheSaveEndsAsASaveBegunAfterwards) {
                 ASSERT_EQ(::chown(other_file.c_str(), other, other), 0);
                 ASSERT_EQ(::chown(name.c_str(), player ? 65534 : 0, player ? 65534 : 0), 0);
             }
-            std::fflush(stdout);
-            const pid_t pid = fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                if (hidden && !hide_proc()) _exit(77);
-                if (player && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(4);
+            // /proc is hidden as root, before the player is taken.
+            const int status = run_as(0, [&] {
+                if (hidden && !hide_proc()) return 77;
+                if (player && !become(65534)) return 4;
                 ::umask(022);
                 int done = -1, reader = -1;
                 const at_seam seam([&] {
@@ -1075,19 +1060,18 @@ TEST_F(WholeWrite, AFileReplacedDuringTheSaveEndsAsASaveBegunAfterwards) {
                     }
                 });
                 const std::string got = logged([&] { file::file(name, "new"); });
-                if (done != 0 || (c.change == put_e::pipe_read && reader < 0)) _exit(2);
+                if (done != 0 || (c.change == put_e::pipe_read && reader < 0)) return 2;
                 const std::string want = c.log.empty() ? "  . Successfully wrote '" + name + "'.\n" : c.log;
                 if (got != want) {
                     std::fprintf(stderr, "logged: %s", got.c_str());
-                    _exit(1);
+                    return 1;
                 }
                 if (reader >= 0) {
                     char piped[16] = {};
-                    if (::read(reader, piped, sizeof piped) != 3 || std::string(piped) != "new") _exit(3);
+                    if (::read(reader, piped, sizeof piped) != 3 || std::string(piped) != "new") return 3;
                 }
-                _exit(0);
-            }
-            const int status = wait_status(pid);
+                return 0;
+            });
             if (status == 77) GTEST_SKIP() << "no mount namespace with /proc hidden could be made";
             ASSERT_EQ(status, 0) << "1: another log line, 2: the change could not be made, 3: the pipe got no save, "
                                     "4: the player's ids could not be taken";
@@ -1138,11 +1122,7 @@ TEST_F(WholeWrite, ANameThatKeepsChangingDuringTheSaveIsRefusedSayingSo) {
             locked ? "ERR Could not create file 'r/save.txt': Permission denied.\n"
                    : "ERR Could not write file 'r/save.txt': it was removed, or something else was put in its place, "
                      "while it was being saved, at each of " + std::to_string(file::save_rounds) + " tries.\n";
-        std::fflush(stdout);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            if (locked && (setgroups(0, nullptr) != 0 || setgid(player) != 0 || setuid(player) != 0)) _exit(10);
+        const int status = run_as(locked ? player : 0, [&] {
             unsigned tries = 0;
             bool changed = true;
             const at_seam seam(
@@ -1160,15 +1140,15 @@ TEST_F(WholeWrite, ANameThatKeepsChangingDuringTheSaveIsRefusedSayingSo) {
                 },
                 false);
             const std::string got = logged([] { file::file("r/save.txt", "new"); });
-            if (!changed) _exit(2);
-            if (tries != file::save_rounds) _exit(3);
+            if (!changed) return 2;
+            if (tries != file::save_rounds) return 3;
             if (got != want) {
                 std::fprintf(stderr, "logged: %s", got.c_str());
-                _exit(1);
+                return 1;
             }
-            _exit(0);
-        }
-        ASSERT_EQ(wait_status(pid), 0) << "1: another log line, 2: a change could not be made, 3: another count of tries";
+            return 0;
+        });
+        ASSERT_EQ(status, 0) << "1: another log line, 2: a change could not be made, 3: another count of tries";
         const unsigned links = locked ? file::save_rounds - 1 : file::save_rounds;
         for (unsigned k = 0; k < links; ++k) EXPECT_TRUE(fs::is_symlink("r/t" + std::to_string(k) + ".txt")) << k;
         if (locked) {
@@ -1340,11 +1320,7 @@ TEST_F(WholeWrite, AFileThePlayerMayNotWriteLendsNothingEvenForTheLengthOfAnOpen
             ASSERT_EQ(::chown(name, owner, owner), 0);
             ASSERT_EQ(::chmod(name, static_cast<mode_t>(mode)), 0);
         }
-        std::fflush(stdout);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            if (setgroups(0, nullptr) != 0 || setgid(player) != 0 || setuid(player) != 0) _exit(10);
+        const int status = run_as(player, [&] {
             int moves = 0;
             std::string got;
             {
@@ -1357,15 +1333,15 @@ TEST_F(WholeWrite, AFileThePlayerMayNotWriteLendsNothingEvenForTheLengthOfAnOpen
                     c.by_name);
                 got = logged([] { file::file("shared/save.txt", "new"); });
             }
-            if (moves != 2) _exit(2);
+            if (moves != 2) return 2;
             const std::string want = c.log.empty() ? "  . Successfully wrote 'shared/save.txt'.\n" : c.log;
             if (got != want) {
                 std::fprintf(stderr, "logged: %s", got.c_str());
-                _exit(1);
+                return 1;
             }
-            _exit(0);
-        }
-        ASSERT_EQ(wait_status(pid), 0) << "1: another log line, 2: the files were not swapped";
+            return 0;
+        });
+        ASSERT_EQ(status, 0) << "1: another log line, 2: the files were not swapped";
         struct stat st {};
         ASSERT_EQ(::lstat("shared/save.txt", &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.mode);
@@ -1753,22 +1729,18 @@ TEST_F(WholeWrite, AnAttributeRemovedWhileTheSaveReadsThemWasNotThere) {
         ASSERT_EQ(::chmod(name.c_str(), 0600), 0);
         if (::setxattr(name.c_str(), "system.posix_acl_access", rw_1203.data(), rw_1203.size(), 0) != 0)
             GTEST_SKIP() << "this file system keeps no ACLs: " << std::strerror(errno);
-        std::fflush(stdout);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            if (hidden && !hide_proc()) _exit(77);
+        const int status = run_as(0, [&] {
+            if (hidden && !hide_proc()) return 77;
             bool removed = false;
             before_value_read = [&] { removed = ::removexattr(name.c_str(), "system.posix_acl_access") == 0; };
             const std::string got = logged([&] { file::file(name, "new"); });
-            if (!removed) _exit(2);
+            if (!removed) return 2;
             if (got != "  . Successfully wrote '" + name + "'.\n") {
                 std::fprintf(stderr, "logged: %s", got.c_str());
-                _exit(1);
+                return 1;
             }
-            _exit(0);
-        }
-        const int status = wait_status(pid);
+            return 0;
+        });
         if (status == 77) GTEST_SKIP() << "no mount namespace with /proc hidden could be made";
         ASSERT_EQ(status, 0) << "1: another log line, 2: the ACL was not read";
         EXPECT_EQ(test::read_file(name), "new");
@@ -1908,11 +1880,7 @@ TEST_F(WholeWrite, NamesHeldByFilesTheSaveCannotCheckAreWaitedForAndNamed) {
         }
         const std::string want = "ERR Could not create file '" + name + "': " + c.held +
                                  " held all 16 of its temporary names for 10 seconds.\n";
-        std::fflush(stdout);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            if (setgroups(0, nullptr) != 0 || setgid(player) != 0 || setuid(player) != 0) _exit(10);
+        const int status = run_as(player, [&] {
             int pauses = 0;
             std::string got;
             {
@@ -1921,11 +1889,11 @@ TEST_F(WholeWrite, NamesHeldByFilesTheSaveCannotCheckAreWaitedForAndNamed) {
             }
             if (got != want) {
                 std::fprintf(stderr, "logged: %s", got.c_str());
-                _exit(1);
+                return 1;
             }
-            _exit(pauses > 0 ? 0 : 2);
-        }
-        EXPECT_EQ(wait_status(pid), 0) << "1: another log line, 2: no wait";
+            return pauses > 0 ? 0 : 2;
+        });
+        EXPECT_EQ(status, 0) << "1: another log line, 2: no wait";
         if (live >= 0) ::close(live);
         EXPECT_EQ(test::read_file(name), "old");
         for (const std::string& slot : slots) EXPECT_TRUE(fs::exists(slot)) << slot;
