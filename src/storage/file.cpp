@@ -102,6 +102,9 @@ std::string holders(const refusal_t& held) {
     return out;
 }
 
+// How long a write waits in all, as its reports say it.
+std::string waited() { return std::to_string(wait_ms / 1000) + " seconds in all"; }
+
 }  // namespace
 
 bool file(const std::string& name, const std::string& content) {
@@ -120,7 +123,7 @@ bool file(const std::string& name, const std::string& content) {
         debug::r_log("Could not create file '" + name + "': the link '" + (why.entry == path ? name : why.entry) +
                      "' belongs to another user in a shared sticky folder, so the save did not follow it.");
     } else if (r == io_e::in_place_refused) {
-        debug::r_log("Could not create file '" + name + "': the named pipe or device '" +
+        debug::r_log("Could not create file '" + name + "': the " + (why.socket ? "socket '" : "named pipe or device '") +
                      (why.entry == path ? name : why.entry) +
                      "' belongs to another user in a shared sticky folder, so the save did not write to it.");
     } else if (r == io_e::attrs_unlisted) {
@@ -128,14 +131,14 @@ bool file(const std::string& name, const std::string& content) {
                      "), so the save cannot tell whether it has an ACL to keep.");
     } else if (r == io_e::replaced) {
         debug::r_log("Could not write file '" + name +
-                     "': it was removed, or something else was put in its place, while it was being saved, at each "
-                     "of " + std::to_string(save_rounds) + " tries.");
+                     "': it was removed, or something else was put in its place, at each try while the save waited, " +
+                     waited() + ".");
     } else if (r == io_e::attrs_unsettled) {
         debug::r_log("Could not write file '" + name + "': its mode, owner or attributes changed each time the save "
                      "read them, " + std::to_string(attr_reads) + " times.");
     } else if (r == io_e::leased) {
         debug::r_log("Could not write file '" + name + "': another program holds a lease on it and did not let go "
-                     "of it within " + std::to_string(lease_wait_ms / 1000) + " seconds.");
+                     "of it while the save waited, " + waited() + ".");
     } else if (r == io_e::slots_foreign) {
         debug::r_log("Could not create file '" + name + "': files of another user hold all " +
                      std::to_string(tmp_slots) + " of its temporary names, and this save may not remove them.");
@@ -149,8 +152,7 @@ bool file(const std::string& name, const std::string& content) {
                      " of its temporary names.");
     } else if (r == io_e::slots_busy) {
         debug::r_log("Could not create file '" + name + "': " + holders(why) + " held all " +
-                     std::to_string(tmp_slots) + " of its temporary names for " +
-                     std::to_string(slot_wait_ms / 1000) + " seconds.");
+                     std::to_string(tmp_slots) + " of its temporary names while the save waited, " + waited() + ".");
     } else if (r == io_e::open_failed) {
         debug::r_log("Could not create file '" + name + "': " + sys_text(err) + ".");
     } else {

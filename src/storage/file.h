@@ -3,6 +3,7 @@
 // holding UTF-8 text; they resolve against the current folder. Filesystem failures never throw
 // out of these functions: they become the operation's report and its neutral result.
 #include <filesystem>
+#include <cstdint>
 #include <list>
 #include <string>
 #include <string_view>
@@ -113,12 +114,13 @@ enum class io_e {
     leased
 };
 // What a refused write found, for a report that says more than the system's text: the link it did
-// not follow (link_refused) or the pipe or device it did not write (in_place_refused), as the path
-// given when that is the entry, else the entry's path as the links before it led there; and how
-// many of the temporary names each kind held in the last round before it gave up waiting
-// (slots_busy).
+// not follow (link_refused) or the pipe, device or socket it did not write (in_place_refused), as
+// the path given when that is the entry, else the entry's path as the links before it led there,
+// with `socket` set for a socket; and how many of the temporary names each kind held in the last
+// round before it gave up waiting (slots_busy).
 struct refusal_t {
     std::string entry;
+    bool socket = false;
     unsigned live = 0;       // live writes of the file, or its user's files that may be
     unsigned unchecked = 0;  // another user's files that the process may not open to check
     unsigned foreign = 0;    // another user's files that the process may not remove
@@ -137,30 +139,32 @@ io_e _read_whole(const std::string& path, std::string& out, int& err);
 //   keeps (mode, owner, ACL, attributes) comes from one descriptor of the file found there, on
 //   which the write checks are made too: never from a path looked up again.
 // - Where a step finds the name changed, nothing is written yet and the write looks again, from
-//   the name as given, save_rounds tries in all (then replaced).
-// - In a sticky folder that everyone may write, links and pipes or devices of other users (but the
-//   folder owner's) are refused (link_refused, in_place_refused), whatever the system's settings.
-// - The waits (for temporary names, for leases, before later looks again) pause 1 ms doubling to
-//   16 ms, each kind within one bound over all the tries of a write.
+//   the name as given: looks_at_once times at once, then after a pause each time.
+// - In a sticky folder that everyone may write, links, pipes, devices and sockets of other users
+//   (but the folder owner's) are refused (link_refused, in_place_refused), whatever the system's
+//   settings.
+// - The waits (for temporary names, for leases, before the later looks again) pause 1 ms doubling
+//   to 16 ms, and all of them end by one deadline: wait_ms after the write's first pause, on the
+//   monotonic clock (then slots_busy, leased or replaced, for what it was waiting for then).
 // open_failed when the target is refused or the temporary file cannot be made (or the target is a
 // folder), write_failed for any later step.
 io_e _write_whole(const std::string& path, std::string_view bytes, int& err, refusal_t* why = nullptr);
-// How many temporary names each file has, and how long in all, over all its tries, a write pauses
-// for one of them to be free before it gives up (slots_busy).
+// How many temporary names each file has.
 constexpr unsigned tmp_slots = 16;
-constexpr long slot_wait_ms = 10000;
-// How many tries a write makes, looking at the name again after each that found it changed,
-// before the write fails (replaced).
-constexpr unsigned save_rounds = 8;
+// How long after its first pause all the waits of one write end, in milliseconds.
+constexpr long wait_ms = 10000;
+// How many times a write looks at the name again at once, after tries that found it changed,
+// before it pauses ahead of each further look.
+constexpr unsigned looks_at_once = 3;
 // How many times in all, at most, a write reads what it keeps of the file it replaces, where the
 // file changes while it reads (then attrs_unsettled, unless a reading saw only the change time move).
 constexpr unsigned attr_reads = 4;
-// How long in all, over all its tries, a write pauses for other programs to let go of their leases
-// on the file before it gives up (leased).
-constexpr long lease_wait_ms = 10000;
 // For tests: when set, _write_whole calls it at each try that replaces a file or makes a new one,
 // once it holds the target's folder open and has looked at the name there, right before it reads
 // what the save keeps of the replaced file.
 extern void (*__write_whole_hook)();
+// For tests: when set, the clock that the writer's deadline is measured on, in nanoseconds, in
+// place of the system's monotonic clock.
+extern std::int64_t (*__write_whole_clock)();
 
 }  // namespace bramo::file

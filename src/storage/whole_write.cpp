@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -19,6 +22,18 @@ namespace {
 
 // As many links as the system follows when it opens a path.
 constexpr int link_hops = 40;
+
+// The pacing of every wait: pauses of 1 ms, doubling up to 16 ms.
+constexpr long first_pause_ms = 1;
+constexpr long longest_pause_ms = 16;
+constexpr std::int64_t ns_per_ms = 1000000;
+
+std::int64_t now_ns() {
+    if (__write_whole_clock != nullptr) return __write_whole_clock();
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 // Writes all of `bytes`; 0 or the system error number.
 int put_all(int fd, std::string_view bytes) {
@@ -174,8 +189,10 @@ io_e look(place_t& to, const std::string& given, uid_t euid, int& err, refusal_t
         return io_e::open_failed;
     }
     if (!S_ISREG(to.st.st_mode)) {
-        if (const int found = planted(to.dir, to.st, euid); found != 0)
+        if (const int found = planted(to.dir, to.st, euid); found != 0) {
+            if (why != nullptr) why->socket = S_ISSOCK(to.st.st_mode);
             return refuse_planted(to, given, found, io_e::in_place_refused, err, why);
+        }
     }
     return io_e::ok;
 }
@@ -227,19 +244,34 @@ io_e replace(const place_t& to, temp_t& tmp, std::string_view bytes, int& err) {
 // that the two see the name as near one moment as they can, and ends replaced, leaving nothing
 // made behind, when it finds that the name holds something else than it looked at, or nothing for
 // a moment.
-io_e save(place_t& to, const ids_t& ids, waits_t& waits, std::string_view bytes, int& err, refusal_t* why) {
+io_e save(place_t& to, const ids_t& ids, deadline_t& deadline, std::string_view bytes, int& err, refusal_t* why) {
     if (to.exists && !S_ISREG(to.st.st_mode)) return write_in_place(to, bytes, err);
     if (__write_whole_hook != nullptr) __write_whole_hook();
     attrs_t attrs;
-    io_e r = to.exists ? read_kept(to, ids, waits.leases, attrs, err) : io_e::ok;
+    io_e r = to.exists ? read_kept(to, ids, deadline, attrs, err) : io_e::ok;
     temp_t tmp;
-    if (r == io_e::ok) r = make_temporary(to, ids.euid, waits.slots, tmp, err, why);
+    if (r == io_e::ok) r = make_temporary(to, ids.euid, deadline, tmp, err, why);
     if (r == io_e::ok && to.exists) r = keep_attributes(to, attrs, tmp, err);
     if (r == io_e::ok) r = replace(to, tmp, bytes, err);
     return r;
 }
 
 }  // namespace
+
+bool deadline_t::pause(long& step) {
+    std::int64_t now = now_ns();
+    if (end < 0) end = now + wait_ms * ns_per_ms;
+    if (now >= end) return false;
+    step = step == 0 ? first_pause_ms : std::min(2 * step, longest_pause_ms);
+    const std::int64_t until = std::min(now + step * ns_per_ms, end);
+    // By the clock: a pause that a signal cuts short goes on for the rest.
+    for (; now < until; now = now_ns()) {
+        const std::int64_t left = until - now;
+        const timespec t{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+        ::nanosleep(&t, nullptr);
+    }
+    return true;
+}
 
 bool changed(const place_t& to, const struct stat& held, int e) {
     if (e == ENOENT || e == ELOOP) return true;
@@ -250,6 +282,7 @@ bool changed(const place_t& to, const struct stat& held, int e) {
 }  // namespace writer
 
 void (*__write_whole_hook)() = nullptr;
+std::int64_t (*__write_whole_clock)() = nullptr;
 
 io_e _write_whole(const std::string& given, std::string_view bytes, int& err, refusal_t* why) {
     err = 0;
@@ -262,25 +295,26 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err, re
     // folder's path never limits the temporary file's, and a folder renamed meanwhile changes
     // nothing of what the write reads or replaces. Where a step finds the name changed (gone for a
     // moment, or holding something else than the save looked at), the save looks again, from the
-    // name as given in the same folder, as a save begun then would: save_rounds tries in all. The
-    // first look again comes at once, as another save's rename is done by then; later ones pause
-    // first, as a wait for a temporary name does, so that a program that changes the name in step
-    // with the save's own calls cannot keep it out at every try.
+    // name as given in the same folder, as a save begun then would. A name changed by another save
+    // or an editor holds its new entry by then, and one that a program changes in a loop has just
+    // changed and holds one entry for a moment: the first looks again come at once. Later ones
+    // pause first, so that a program that changes the name in step with the save's own calls
+    // cannot keep it out at every try, and end with the save's other waits, by its deadline.
     const ids_t ids = process_ids();
-    waits_t waits;
+    deadline_t deadline;
+    long step = 0;
     place_t to;
     io_e r = reach(given, ids.euid, to, err, why);
-    for (unsigned round = 1;; ++round) {
+    for (unsigned tries = 1;; ++tries) {
         if (r == io_e::ok) {
             err = 0;
-            r = save(to, ids, waits, bytes, err, why);
+            r = save(to, ids, deadline, bytes, err, why);
         }
         if (r != io_e::replaced) return r;
-        if (round == save_rounds) {
+        if (tries > looks_at_once && !deadline.pause(step)) {
             err = EAGAIN;
             return r;
         }
-        if (round > 1) waits.again.pause();
         r = look(to, given, ids.euid, err, why);
     }
 }

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -104,22 +105,16 @@ struct attrs_t {
     bool grew = false;
 };
 
-// A wait of pauses, for at most `bound_ms` milliseconds of them in all.
-struct pauses_t {
-    long bound_ms;
-    long waited = 0;
-    long next = 0;  // the next pause; 0 before the first
-    // Pauses once; false, without pausing, when that pause would pass the bound.
-    bool pause();
-};
-
-// The waits of one save, each bounded over all its tries, so that what is put under the name
-// between them cannot make the save wait longer: for a temporary name, for leases, and before the
-// later looks again (which save_rounds bounds).
-struct waits_t {
-    pauses_t slots{slot_wait_ms};
-    pauses_t leases{lease_wait_ms};
-    pauses_t again{slot_wait_ms};
+// The one deadline of a save's waits. Its first pause sets it, wait_ms later on the monotonic
+// clock, and every later pause of the save ends by it, whatever it waits for: a temporary name, a
+// lease, the name to stop changing. The time between pauses counts too, so what is put under the
+// name meanwhile, or a loaded machine, cannot make the save wait longer. Each wait keeps its own
+// pacing in `step`: pauses of 1 ms, doubling up to 16 ms.
+struct deadline_t {
+    std::int64_t end = -1;  // nanoseconds on the clock; -1 before the first pause
+    // Pauses for the next step of `step` (0 before its first), cut at the deadline, and goes on
+    // where a signal cuts it short; false, without pausing, once the deadline has passed.
+    bool pause(long& step);
 };
 
 // --- The save's flow (whole_write.cpp) ---
@@ -136,9 +131,9 @@ bool changed(const place_t& to, const struct stat& held, int e);
 // is tried, going round twice. When every slot stays taken, the writer pauses and starts again
 // from the clean-up, which also takes the left-overs of writes that ended meanwhile. Names held
 // for good, by another user's files that this process may not remove or by entries that are not
-// regular files, are not waited for: when they are all 16, the write fails at once. The pauses go
-// on `wait`.
-io_e make_temporary(const place_t& to, uid_t euid, pauses_t& wait, temp_t& tmp, int& err, refusal_t* why);
+// regular files, are not waited for: when they are all 16, the write fails at once. The pauses end
+// by the save's `deadline`.
+io_e make_temporary(const place_t& to, uid_t euid, deadline_t& deadline, temp_t& tmp, int& err, refusal_t* why);
 
 // --- What a save keeps (whole_write_keep.cpp) ---
 // Whether the rename over the file `target` in the folder `dir` by the effective user `me` would be
@@ -156,9 +151,10 @@ bool owner_only(int dir, const struct stat& target, uid_t me);
 // all is read again, attr_reads times in all at most. Where the file is still changing at the last
 // read, the last reading in which only the change time moved (a file renamed or written all along)
 // is kept; without one, the save ends attrs_unsettled. An ACL that does not give the mode at two
-// readings in a row of a status that did not move is the file's own, and kept. The waits for a
-// lease pause on `lease`. `to.st` becomes the status read.
-io_e read_kept(place_t& to, const ids_t& ids, pauses_t& lease, attrs_t& attrs, int& err);
+// readings in a row of a status that did not move is the file's own, and kept; the ACL and the mode
+// that the save keeps then both give each class the narrower of their rights. The waits for a
+// lease end by the save's `deadline`. `to.st` becomes the status read, with the mode kept.
+io_e read_kept(place_t& to, const ids_t& ids, deadline_t& deadline, attrs_t& attrs, int& err);
 // Copying what the save keeps to the temporary file: the attributes, mode and owner, in that order
 // and before the content, so that a kill leaves a left-over the target's owner may remove. Only the
 // file's owner (or CAP_FOWNER) may set its ACL and mode, so they go while this process still owns

@@ -116,22 +116,27 @@ int put_attrs(int fd, const attrs_t& attrs, bool& touched) {
     return 0;
 }
 
+// The 16-bit little-endian number at `at` in `s`.
+int le16(std::string_view s, std::size_t at) {
+    return static_cast<int>(static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8);
+}
+
+// The tags of an ACL's entries for the file's owner, owning group, mask and others.
+constexpr int acl_owner = 0x01, acl_group = 0x04, acl_mask = 0x10, acl_other = 0x20;
+
 // The permission bits that an ACL in the system's form (version 2, then entries of a 16-bit tag,
 // 16-bit permissions and a 32-bit id, little-endian) gives its file: its owner's entry, its mask's
 // or, without one, its owning group's, and others'. -1 for a value not in that form.
 int acl_mode(std::string_view acl) {
-    const auto le16 = [&](std::size_t at) {
-        return static_cast<int>(static_cast<unsigned char>(acl[at]) | static_cast<unsigned char>(acl[at + 1]) << 8);
-    };
-    if (acl.size() < 4 || (acl.size() - 4) % 8 != 0 || le16(0) != 2 || le16(2) != 0) return -1;
+    if (acl.size() < 4 || (acl.size() - 4) % 8 != 0 || le16(acl, 0) != 2 || le16(acl, 2) != 0) return -1;
     int owner = -1, group = -1, mask = -1, other = -1;
     for (std::size_t at = 4; at < acl.size(); at += 8) {
-        const int perm = le16(at + 2) & 7;
-        switch (le16(at)) {
-            case 0x01: owner = perm; break;
-            case 0x04: group = perm; break;
-            case 0x10: mask = perm; break;
-            case 0x20: other = perm; break;
+        const int perm = le16(acl, at + 2) & 7;
+        switch (le16(acl, at)) {
+            case acl_owner: owner = perm; break;
+            case acl_group: group = perm; break;
+            case acl_mask: mask = perm; break;
+            case acl_other: other = perm; break;
             default: break;
         }
     }
@@ -160,6 +165,55 @@ moment_e read_moment(const struct stat& before, const struct stat& after, const 
             return same_time ? moment_e::unlike : moment_e::changed;
     }
     return same_time ? moment_e::one : moment_e::likely;
+}
+
+// What the reads of a file's attributes have seen so far: how the one before the last ended, and
+// the last in which only the change time moved (its attributes, and the status read before it),
+// which the save keeps where the file is still changing at its last read.
+struct readings_t {
+    moment_e last = moment_e::changed;
+    attrs_t likely_attrs;
+    struct stat likely_st {};
+    bool have_likely = false;
+
+    // Whether a reading that ended as `m` is of one moment. An ACL unlike the mode at two readings
+    // in a row over a status that did not move is the file's steady state, as on a file system
+    // that keeps the ACL apart from the mode.
+    bool settled(moment_e m) const { return m == moment_e::one || (m == moment_e::unlike && last == moment_e::unlike); }
+    void note(moment_e m, const attrs_t& attrs, const struct stat& before) {
+        if (m == moment_e::likely) {
+            likely_attrs = attrs;
+            likely_st = before;
+            have_likely = true;
+        }
+        last = m;
+    }
+};
+
+// Narrows an ACL in the system's form and the mode `mode` to the rights that both give: the
+// owner's entry, the mask's (or, without a mask, the owning group's, which then stands for the
+// group class) and others' lose what the mode's bits do not give, and the mode's bits what those
+// entries do not give. Named users and groups are held by the mask. Nothing changes where the ACL
+// gives the mode, as it does but on a file system that keeps the two apart; there, neither lets
+// anyone do more than the file read allowed, whichever of them the file system goes by.
+void narrow(std::string& acl, mode_t& mode) {
+    const int bits = acl_mode(acl);
+    if (bits < 0) return;
+    const mode_t both = mode & static_cast<mode_t>(bits) & 0777;
+    bool masked = false;
+    for (std::size_t at = 4; at < acl.size(); at += 8) masked = masked || le16(acl, at) == acl_mask;
+    for (std::size_t at = 4; at < acl.size(); at += 8) {
+        const int tag = le16(acl, at);
+        int shift = -1;
+        if (tag == acl_owner) shift = 6;
+        else if (tag == acl_mask || (tag == acl_group && !masked)) shift = 3;
+        else if (tag == acl_other) shift = 0;
+        if (shift < 0) continue;
+        // The permissions' low byte holds the bits of read, write and run.
+        const unsigned kept = (both >> shift) & 7u;
+        acl[at + 2] = static_cast<char>(static_cast<unsigned char>(acl[at + 2]) & ~(7u & ~kept));
+    }
+    mode = (mode & ~static_cast<mode_t>(0777)) | both;
 }
 
 // Whether the save may replace the file that it holds open as `f`, with status `st`, checked on
@@ -192,11 +246,12 @@ io_e may_write(const place_t& to, int f, const struct stat& st, const ids_t& ids
 // other as attrs_unlisted. A lease that another program holds on the file is asked to go by the
 // open, as by a plain write's. What the save would refuse once it has gone is refused at once:
 // another user's file in a sticky folder (owner_only), and a file the process may not write,
-// checked by name as no descriptor of it can be had yet. Else the save waits for it to go, pausing
-// on `lease`, which all the tries of one save share (then leased).
-io_e open_replaced(const place_t& to, const ids_t& ids, pauses_t& lease, fd_guard& f, struct stat& now, int& err) {
+// checked by name as no descriptor of it can be had yet. Else the save waits for it to go, by its
+// deadline (then leased).
+io_e open_replaced(const place_t& to, const ids_t& ids, deadline_t& deadline, fd_guard& f, struct stat& now, int& err) {
     constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const char* name = to.base.c_str();
+    long step = 0;
     for (;;) {
         f = fd_guard(::openat(to.dir, name, O_RDONLY | flags));
         if (f.fd < 0 && errno == EACCES) f = fd_guard(::openat(to.dir, name, O_WRONLY | flags));
@@ -220,7 +275,7 @@ io_e open_replaced(const place_t& to, const ids_t& ids, pauses_t& lease, fd_guar
             err = errno;
             return changed(to, now, err) ? io_e::replaced : io_e::open_failed;
         }
-        if (!lease.pause()) {
+        if (!deadline.pause(step)) {
             err = EWOULDBLOCK;
             return io_e::leased;
         }
@@ -236,17 +291,12 @@ bool owner_only(int dir, const struct stat& target, uid_t me) {
     return !may_replace_any();
 }
 
-io_e read_kept(place_t& to, const ids_t& ids, pauses_t& lease, attrs_t& attrs, int& err) {
+io_e read_kept(place_t& to, const ids_t& ids, deadline_t& deadline, attrs_t& attrs, int& err) {
     fd_guard own;
     struct stat now {};
-    io_e r = open_replaced(to, ids, lease, own, now, err);
+    io_e r = open_replaced(to, ids, deadline, own, now, err);
     if (r != io_e::ok) return r;
-    // The last reading in which only the change time moved, kept where the file is still changing
-    // at the last read.
-    attrs_t likely_attrs;
-    struct stat likely_st {};
-    bool have_likely = false;
-    moment_e last = moment_e::changed;
+    readings_t seen;
     for (unsigned read = 1;; ++read) {
         r = may_write(to, own.fd, now, ids, err);
         if (r != io_e::ok) return r;
@@ -259,26 +309,20 @@ io_e read_kept(place_t& to, const ids_t& ids, pauses_t& lease, attrs_t& attrs, i
             return io_e::write_failed;
         }
         const moment_e m = read_moment(now, after, attrs);
-        // An ACL unlike the mode twice over a status that did not move is the file's steady state,
-        // as on a file system that keeps the ACL apart from the mode: the mode wins at the copy.
-        if (m == moment_e::one || (m == moment_e::unlike && last == moment_e::unlike)) break;
-        if (m == moment_e::likely) {
-            likely_attrs = attrs;
-            likely_st = now;
-            have_likely = true;
-        }
+        if (seen.settled(m)) break;
+        seen.note(m, attrs, now);
         if (read == attr_reads) {
-            if (!have_likely) {
+            if (!seen.have_likely) {
                 err = EAGAIN;
                 return io_e::attrs_unsettled;
             }
-            attrs = std::move(likely_attrs);
-            now = likely_st;
+            attrs = std::move(seen.likely_attrs);
+            now = seen.likely_st;
             break;
         }
-        last = m;
         now = after;
     }
+    if (attrs.acl >= 0) narrow(attrs.values[static_cast<std::size_t>(attrs.acl)].second, now.st_mode);
     to.st = now;
     return io_e::ok;
 }

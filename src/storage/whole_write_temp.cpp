@@ -1,5 +1,4 @@
-// The whole-file writer's temporary names: their stem, the clean-up of left-overs, the slots and
-// the pauses of a wait.
+// The whole-file writer's temporary names: their stem, the clean-up of left-overs and the slots.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,7 +8,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -26,14 +24,6 @@ namespace {
 // writer itself does not make.
 constexpr std::string_view tmp_mark = ".bramo-tmp-";
 constexpr std::size_t tmp_tail = tmp_mark.size() + 8 + 2;
-
-// When every slot is held by a live write, another program's lease holds the file, or the name
-// keeps changing, the writer pauses and tries again: pauses of 1 ms, doubling up to 16 ms, as long
-// as their sum stays within the wait's bound. A live write ends within its own write time; a slot
-// held longer belongs to a stopped process or to another user's left-over that this one may not
-// remove.
-constexpr long first_pause_ms = 1;
-constexpr long longest_pause_ms = 16;
 
 // The temporary name of `base` without its slot digit, in a folder whose names may be `limit`
 // bytes long.
@@ -121,17 +111,7 @@ bool clean_up(int dir, const std::string& stem, uid_t me, refusal_t& held) {
 
 }  // namespace
 
-bool pauses_t::pause() {
-    const long step = next == 0 ? first_pause_ms : next;
-    if (waited + step > bound_ms) return false;
-    const timespec t{step / 1000, (step % 1000) * 1000000};
-    ::nanosleep(&t, nullptr);
-    waited += step;
-    next = std::min(2 * step, longest_pause_ms);
-    return true;
-}
-
-io_e make_temporary(const place_t& to, uid_t euid, pauses_t& wait, temp_t& tmp, int& err, refusal_t* why) {
+io_e make_temporary(const place_t& to, uid_t euid, deadline_t& deadline, temp_t& tmp, int& err, refusal_t* why) {
     static constexpr char hex[] = "0123456789abcdef";
     const int dir = to.dir;
     tmp.dir = dir;
@@ -145,6 +125,9 @@ io_e make_temporary(const place_t& to, uid_t euid, pauses_t& wait, temp_t& tmp, 
         cut = true;
         return true;
     };
+    // A live write ends within its own write time; a slot held longer belongs to a stopped process
+    // or to another user's left-over that this one may not remove.
+    long step = 0;
     for (;;) {
         refusal_t held;
         if (!clean_up(dir, stem, euid, held)) {
@@ -182,7 +165,7 @@ io_e make_temporary(const place_t& to, uid_t euid, pauses_t& wait, temp_t& tmp, 
             shorten();
             continue;
         }
-        if (!wait.pause()) {
+        if (!deadline.pause(step)) {
             err = EBUSY;
             if (why != nullptr) *why = held;
             return io_e::slots_busy;

@@ -8,9 +8,12 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <fcntl.h>
@@ -446,7 +449,7 @@ TEST_F(WholeWrite, AWriteBeyondTheSlotsWaitsForOneAndAfterTheBoundFailsSayingWhy
         io_faults::scope wait(io_faults::mode::hook_for_pauses, [&] { ++pauses; });
         EXPECT_EQ(logged([] { file::file("save.dat", "lost"); }),
                   "ERR Could not create file 'save.dat': other saves of this file held all 16 of its temporary "
-                  "names for 10 seconds.\n");
+                  "names while the save waited, 10 seconds in all.\n");
     }
     EXPECT_GT(pauses, 0);
     EXPECT_EQ(test::read_file("save.dat"), "new");
@@ -492,9 +495,9 @@ TEST_F(WholeWrite, TheSlotWaitsOfOneSaveShareOneBound) {
         paused = io_faults::paused_ms();
     }
     EXPECT_EQ(got, "ERR Could not create file 'save.dat': other saves of this file held all 16 of its temporary "
-                   "names for 10 seconds.\n");
+                   "names while the save waited, 10 seconds in all.\n");
     EXPECT_GE(swaps, 1) << "the save never took a freed slot";
-    EXPECT_LE(paused, file::slot_wait_ms);
+    EXPECT_EQ(paused, file::wait_ms);
     EXPECT_EQ(test::read_file("save.dat"), "old");
     for (const int fd : held) ::close(fd);
 }
@@ -1097,14 +1100,16 @@ TEST_F(WholeWrite, AFileReplacedDuringTheSaveEndsAsASaveBegunAfterwards) {
 }
 
 TEST_F(WholeWrite, ANameThatKeepsChangingDuringTheSaveIsRefusedSayingSo) {
-    // Each time the save has made its temporary file, the file it is about to replace becomes a
-    // link to a new file: it follows each link, as a save begun then would, and after save_rounds
-    // tries it stops, saying why. The first file and every link stay as they were put there. In
-    // the second case the last change puts there, in place of a link, another user's file that the
-    // player ("nobody") may neither read nor write: the refusal is then that file's own.
+    // Each time the save has looked at the name, the file it is about to replace becomes a link to a
+    // new file, and save.txt is pointed at that file: the save looks again, as a save begun then
+    // would, and once it may wait no more it stops, saying why. The first file and every link stay
+    // as they were put there. In the second case the change at the tenth try puts there, in place
+    // of a link, another user's file that the player ("nobody") may neither read nor write: the
+    // refusal is then that file's own.
     constexpr uid_t player = 65534, other = 1234;
+    constexpr unsigned locked_at = 10;
     for (const bool locked : {false, true}) {
-        SCOPED_TRACE(locked ? "a file the player may not open comes last" : "links all along");
+        SCOPED_TRACE(locked ? "a file the player may not open comes at the tenth try" : "links all along");
         if (locked && geteuid() != 0) continue;
         std::error_code ec;
         fs::remove_all("r", ec);
@@ -1121,35 +1126,53 @@ TEST_F(WholeWrite, ANameThatKeepsChangingDuringTheSaveIsRefusedSayingSo) {
         const std::string want =
             locked ? "ERR Could not create file 'r/save.txt': Permission denied.\n"
                    : "ERR Could not write file 'r/save.txt': it was removed, or something else was put in its place, "
-                     "while it was being saved, at each of " + std::to_string(file::save_rounds) + " tries.\n";
+                     "at each try while the save waited, 10 seconds in all.\n";
+        // The tries the save made, for the checks below; written by the saver.
+        unsigned* tries = static_cast<unsigned*>(
+            ::mmap(nullptr, sizeof(unsigned), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        ASSERT_NE(tries, MAP_FAILED);
+        *tries = 0;
         const int status = run_as(locked ? player : 0, [&] {
-            unsigned tries = 0;
             bool changed = true;
             const at_seam seam(
                 [&] {
-                    ++tries;
-                    const std::string current = "r/t" + std::to_string(tries - 1) + ".txt";
-                    if (locked && tries == file::save_rounds) {
+                    const unsigned k = ++*tries;
+                    const std::string current = "r/t" + std::to_string(k - 1) + ".txt";
+                    if (locked && k == locked_at) {
                         changed = changed && ::rename("r/locked", current.c_str()) == 0;
                         return;
                     }
-                    const std::string next = "r/t" + std::to_string(tries) + ".txt";
-                    put(next, "old " + std::to_string(tries));
-                    changed = changed && ::symlink(fs::path(next).filename().c_str(), "r/link") == 0 &&
-                              ::rename("r/link", current.c_str()) == 0;
+                    const std::string next = "r/t" + std::to_string(k) + ".txt";
+                    put(next, "old " + std::to_string(k));
+                    // save.txt is pointed at the new file too, so that the links do not pile up
+                    // into a chain longer than the system follows.
+                    const std::string next_name = fs::path(next).filename().string();
+                    changed = changed && ::symlink(next_name.c_str(), "r/link") == 0 &&
+                              ::rename("r/link", current.c_str()) == 0 && ::symlink(next_name.c_str(), "r/link") == 0 &&
+                              ::rename("r/link", "r/save.txt") == 0;
                 },
                 false);
-            const std::string got = logged([] { file::file("r/save.txt", "new"); });
+            std::string got;
+            long waited = 0;
+            {
+                const io_faults::scope wait(io_faults::mode::hook_for_pauses);
+                got = logged([] { file::file("r/save.txt", "new"); });
+                waited = io_faults::clock_ms();
+            }
             if (!changed) return 2;
-            if (tries != file::save_rounds) return 3;
+            if (locked ? *tries != locked_at : *tries <= file::looks_at_once + 1) return 3;
+            if (!locked && waited != file::wait_ms) return 4;
             if (got != want) {
                 std::fprintf(stderr, "logged: %s", got.c_str());
                 return 1;
             }
             return 0;
         });
-        ASSERT_EQ(status, 0) << "1: another log line, 2: a change could not be made, 3: another count of tries";
-        const unsigned links = locked ? file::save_rounds - 1 : file::save_rounds;
+        const unsigned made = *tries;
+        ::munmap(tries, sizeof(unsigned));
+        ASSERT_EQ(status, 0) << "1: another log line, 2: a change could not be made, 3: another count of tries, "
+                                "4: the waits did not end at the deadline";
+        const unsigned links = locked ? made - 1 : made;
         for (unsigned k = 0; k < links; ++k) EXPECT_TRUE(fs::is_symlink("r/t" + std::to_string(k) + ".txt")) << k;
         if (locked) {
             struct stat st {};
@@ -1157,7 +1180,7 @@ TEST_F(WholeWrite, ANameThatKeepsChangingDuringTheSaveIsRefusedSayingSo) {
             EXPECT_EQ(st.st_uid, other);
             EXPECT_EQ(st.st_mode & 07777, 0u);
         } else {
-            EXPECT_EQ(test::read_file("r/save.txt"), "old " + std::to_string(file::save_rounds));
+            EXPECT_EQ(test::read_file("r/save.txt"), "old " + std::to_string(made));
         }
         EXPECT_EQ(leftovers("r"), std::vector<std::string>{});
     }
@@ -1227,7 +1250,7 @@ TEST_F(WholeWrite, AProgramInStepWithTheSaveCannotKeepTheNameAwayAtEveryTry) {
     // Another program of the player's takes the name away for the length of the save's open of it
     // and puts it back, at every open that follows right on the one before, as a loop in step with
     // the save's own calls would. The save's later looks again come after a pause, which such a
-    // loop cannot follow: the save goes through, at its third try.
+    // loop cannot follow: the save goes through, at its first try after a pause.
     put("save.txt", "old");
     bool paused = false;
     int moves = 0;
@@ -1244,9 +1267,39 @@ TEST_F(WholeWrite, AProgramInStepWithTheSaveCannotKeepTheNameAwayAtEveryTry) {
         });
         EXPECT_EQ(logged([] { file::file("save.txt", "new"); }), "  . Successfully wrote 'save.txt'.\n");
     }
-    EXPECT_EQ(moves, 2);
+    EXPECT_EQ(moves, static_cast<int>(file::looks_at_once) + 1);
     EXPECT_EQ(test::read_file("save.txt"), "new");
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(WholeWrite, ANameChangedAtTheOpenIsLookedAtAgainAtOnceAndAfterSeveralChangesAfterAPause) {
+    // Another program of the player's takes the name away for the length of the save's open of it
+    // and puts it back, at the first `changes` opens, and then lets it stay. The name holds one
+    // entry for a moment after such a change, so the save looks again at once after each of the
+    // first looks_at_once changes in a row, and pauses only before each look that follows more.
+    for (const unsigned changes : {1u, file::looks_at_once, file::looks_at_once + 2}) {
+        SCOPED_TRACE(std::to_string(changes) + " changes in a row");
+        put("save.txt", "old");
+        unsigned moves = 0, pauses = 0;
+        bool away = false;
+        {
+            const io_faults::scope around("save.txt", [&](io_faults::call c, bool before) {
+                if (c == io_faults::call::pause) ++pauses;
+                if (c != io_faults::call::open_read) return;
+                if (before && moves < changes) {
+                    away = ::rename("save.txt", "away") == 0;
+                    moves += away;
+                } else if (!before && away) {
+                    away = ::rename("away", "save.txt") != 0;
+                }
+            });
+            EXPECT_EQ(logged([] { file::file("save.txt", "new"); }), "  . Successfully wrote 'save.txt'.\n");
+        }
+        EXPECT_EQ(moves, changes);
+        EXPECT_EQ(pauses, changes > file::looks_at_once ? changes - file::looks_at_once : 0u);
+        EXPECT_EQ(test::read_file("save.txt"), "new");
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(WholeWrite, APipeSwappedForALinkAsTheSaveOpensItIsNotFollowed) {
@@ -1356,8 +1409,8 @@ TEST_F(WholeWrite, TheModeAndTheAclSavedAreOfOneMoment) {
     // of them: the saved file has the mode and the ACL of one moment, never the mode of one and the
     // ACL of another; where the file changes at every read, the save is refused and the file stays.
     // An ACL read that does not give the mode is read again; one that never does is the file's
-    // own, kept, and the mode wins. With the ACL the mode is 0660, but the owning group may do
-    // nothing; without it, 0600.
+    // own, kept, and the saved file's ACL and mode then both give each class only what both gave
+    // it. With the ACL the mode is 0660, but the owning group may do nothing; without it, 0600.
     const std::string group_shut = user_rw_acl(1203, 0, 6, 0);
     const std::string name = "o/save.txt";
     bool acl_now = false;
@@ -1408,9 +1461,18 @@ TEST_F(WholeWrite, TheModeAndTheAclSavedAreOfOneMoment) {
          },
          "", 0600, ""},
         {"the ACL reads once with bits unlike the mode", true, [&] { read_as_other_moment(1); }, "", 0660, group_shut},
-        // The mode wins: the copied ACL's mask follows it.
-        {"the ACL never gives the mode", true, [&] { read_as_other_moment(1000); }, "", 0660,
-         user_rw_acl(1204, 0, 6, 0)},
+        // The mask lets the group class read only, where the mode's group bits let it write too:
+        // both keep read only, so user 1204, whom the ACL gives rw- under that mask, still cannot
+        // write.
+        {"the ACL never gives the mode", true, [&] { read_as_other_moment(1000); }, "", 0640,
+         user_rw_acl(1204, 0, 4, 0)},
+        // The ACL lets others read, which the mode does not: nobody else may read the saved file.
+        {"the ACL never gives the mode, and lets others read", true,
+         [&] {
+             acl_reads = 0;
+             acl_as_read = [&](const std::string&) { return user_rw_acl(1204, 0, 4, 4); };
+         },
+         "", 0640, user_rw_acl(1204, 0, 4, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1575,7 +1637,7 @@ lease_holder hold_leases(const std::vector<std::string>& files, bool lets_go = f
 TEST_F(WholeWrite, ALeaseOnTheFileIsWaitedOutAndAfterTheBoundRefused) {
     // Another program holds a write lease on the file, as Samba or an NFS server may. The save's
     // open asks it to let go, as a plain write's would, and waits: for a holder that lets go, until
-    // it has; for one that never does, 10 seconds of pauses, and then the save is refused and the
+    // it has; for one that never does, 10 seconds by the clock, and then the save is refused and the
     // file stays.
     for (const bool lets_go : {true, false}) {
         SCOPED_TRACE(lets_go ? "the holder lets go" : "the holder keeps its lease");
@@ -1600,7 +1662,7 @@ TEST_F(WholeWrite, ALeaseOnTheFileIsWaitedOutAndAfterTheBoundRefused) {
             EXPECT_EQ(test::read_file("leased.txt"), "new");
         } else {
             EXPECT_EQ(got, "ERR Could not write file 'leased.txt': another program holds a lease on it and did not "
-                           "let go of it within 10 seconds.\n");
+                           "let go of it while the save waited, 10 seconds in all.\n");
             EXPECT_EQ(test::read_file("leased.txt"), "old");
         }
         EXPECT_EQ(leftovers(), std::vector<std::string>{});
@@ -1710,9 +1772,9 @@ TEST_F(WholeWrite, LeasedFilesPutUnderTheNameAtEachBreakShareOneBound) {
     }
     holder.end();
     EXPECT_EQ(got, "ERR Could not write file 'd/save.txt': another program holds a lease on it and did not let go of "
-                   "it within 10 seconds.\n");
+                   "it while the save waited, 10 seconds in all.\n");
     EXPECT_GE(planted, 1) << "the save never met a second leased file";
-    EXPECT_LE(paused, file::lease_wait_ms);
+    EXPECT_EQ(paused, file::wait_ms);
     EXPECT_EQ(test::read_file(leased[static_cast<std::size_t>(planted)]), "old");
     EXPECT_EQ(leftovers("d"), std::vector<std::string>{});
 }
@@ -1879,7 +1941,7 @@ TEST_F(WholeWrite, NamesHeldByFilesTheSaveCannotCheckAreWaitedForAndNamed) {
             }
         }
         const std::string want = "ERR Could not create file '" + name + "': " + c.held +
-                                 " held all 16 of its temporary names for 10 seconds.\n";
+                                 " held all 16 of its temporary names while the save waited, 10 seconds in all.\n";
         const int status = run_as(player, [&] {
             int pauses = 0;
             std::string got;
@@ -2124,6 +2186,49 @@ TEST_F(WholeWrite, InASharedStickyFolderOnlyLinksAndPipesOfTheUserOrTheFoldersOw
         }
         EXPECT_EQ(leftovers(folder), std::vector<std::string>{});
         EXPECT_EQ(leftovers("home"), std::vector<std::string>{});
+    }
+}
+
+TEST_F(WholeWrite, ASocketUnderTheNameIsNotWrittenAndAnotherUsersIsNamedAsOne) {
+    if (geteuid() != 0) GTEST_SKIP() << "sockets of other users need root";
+    // A socket stands under the save name in a sticky folder that everyone may write, as /tmp is.
+    // The player's own cannot be written, as a plain write cannot; another user's is refused as
+    // its pipes are, and named as the socket it is.
+    constexpr uid_t player = 65534, third = 1234;
+    struct Case {
+        const char* what;
+        uid_t owner;
+        std::string log;
+    };
+    const Case cases[] = {
+        {"the player's own socket", player, "ERR Could not create file 'k/game.sav': No such device or address.\n"},
+        {"a third user's socket", third,
+         "ERR Could not create file 'k/game.sav': the socket 'k/game.sav' belongs to another user in a shared sticky "
+         "folder, so the save did not write to it.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all("k", ec);
+        fs::create_directory("k");
+        ASSERT_EQ(::chmod("k", 01777), 0);
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(sock, 0);
+        sockaddr_un at{};
+        at.sun_family = AF_UNIX;
+        std::snprintf(at.sun_path, sizeof at.sun_path, "%s", "k/game.sav");
+        ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+        ASSERT_EQ(::lchown("k/game.sav", c.owner, c.owner), 0);
+        const int status = run_as(player, [&] {
+            const std::string got = logged([] { file::file("k/game.sav", "save"); });
+            if (got == c.log) return 0;
+            std::fprintf(stderr, "logged: %s", got.c_str());
+            return 1;
+        });
+        ::close(sock);
+        EXPECT_EQ(status, 0) << "1: another log line";
+        EXPECT_EQ(fs::symlink_status("k/game.sav").type(), fs::file_type::socket);
+        EXPECT_EQ(leftovers("k"), std::vector<std::string>{});
     }
 }
 

@@ -19,6 +19,8 @@
 #include <thread>
 #include <utility>
 
+#include "storage/file.h"
+
 namespace bramo::test::io_faults {
 
 namespace {
@@ -35,7 +37,20 @@ std::thread::id hook_thread;
 constexpr int max_events = 64;
 event recorded[max_events];
 std::atomic<int> count{0};
-std::atomic<long> paused{0};
+std::atomic<long long> paused_ns{0};
+// The test clock, in nanoseconds, and where it stood when the scope began.
+std::atomic<std::int64_t> clock_ns{1000000000000};
+std::atomic<std::int64_t> scope_start{0};
+std::atomic<bool> cutting{false};
+std::atomic<unsigned> answered{0};
+
+std::int64_t test_clock() { return clock_ns.load(); }
+
+// The writer goes by the test clock while its pauses are answered here.
+void use_test_clock(mode m) {
+    const bool on = m == mode::hook_for_pauses || m == mode::hook_around_name;
+    file::__write_whole_clock = on ? &test_clock : nullptr;
+}
 
 template <typename F>
 F next(const char* name) {
@@ -129,14 +144,18 @@ void note(char what, ino_t ino, bool tmp) {
 
 scope::scope(mode m, std::function<void()> h) {
     count = 0;
-    paused = 0;
+    paused_ns = 0;
+    scope_start = clock_ns.load();
     hook = std::move(h);
     hook_thread = std::this_thread::get_id();
+    use_test_clock(m);
     current = m;
 }
 scope::scope(std::string name, std::function<void(call, bool)> a, bool no_descriptor_access) {
     count = 0;
-    paused = 0;
+    paused_ns = 0;
+    scope_start = clock_ns.load();
+    use_test_clock(mode::hook_around_name);
     no_fd_access = no_descriptor_access;
     around_name = std::move(name);
     around = std::move(a);
@@ -145,13 +164,18 @@ scope::scope(std::string name, std::function<void(call, bool)> a, bool no_descri
 }
 scope::~scope() {
     current = mode::off;
+    use_test_clock(mode::off);
+    cutting = false;
     no_fd_access = false;
     hook = nullptr;
     around = nullptr;
     around_name.clear();
 }
 
-long paused_ms() { return paused.load(); }
+long paused_ms() { return static_cast<long>(paused_ns.load() / 1000000); }
+long clock_ms() { return static_cast<long>((clock_ns.load() - scope_start.load()) / 1000000); }
+void advance_ms(long ms) { clock_ns += static_cast<std::int64_t>(ms) * 1000000; }
+void cut_pauses(bool on) { cutting = on; }
 
 std::vector<event> events() {
     const int n = count.load() < max_events ? count.load() : max_events;
@@ -235,13 +259,25 @@ extern "C" int nanosleep(const timespec* want, timespec* left) {
     const mode m = current.load();
     if ((m != mode::hook_for_pauses && m != mode::hook_around_name) || std::this_thread::get_id() != hook_thread)
         return real(want, left);
-    paused += want->tv_sec * 1000 + want->tv_nsec / 1000000;
+    std::int64_t ns = static_cast<std::int64_t>(want->tv_sec) * 1000000000 + want->tv_nsec;
+    const bool cut = cutting.load() && answered++ % 2 == 0;
+    if (cut) {
+        const std::int64_t rest = ns - ns / 2;
+        ns /= 2;
+        if (left != nullptr) *left = timespec{static_cast<time_t>(rest / 1000000000), static_cast<long>(rest % 1000000000)};
+    }
+    paused_ns += ns;
+    clock_ns += ns;
     if (m == mode::hook_for_pauses) {
         if (hook) hook();
     } else if (!in_around && around) {
         in_around = true;
         around(call::pause, true);
         in_around = false;
+    }
+    if (cut) {
+        errno = EINTR;
+        return -1;
     }
     return 0;
 }

@@ -23,13 +23,14 @@ enum class mode {
     // The scope's hook runs once, then the calls pass through again, the hook's own too:
     hook_at_tmp_rename,     // inside the renameat of a temporary file, before the rename
     hook_at_leftover_lock,  // when a clean-up has just locked a temporary file it opened
-    // The hook runs in place of every nanosleep of the scope's thread, which then returns at once.
+    // The hook runs in place of every nanosleep of the scope's thread, which then returns at once,
+    // having moved the test clock (below) on by the time asked.
     hook_for_pauses,
     // The scope's `around` runs right before and right after each openat (for reading, or else
     // for writing), faccessat or readlinkat of the scope's name, and each renameat of a temporary
     // file over it, as the writer names it within its folder: around(c, true) and around(c, false).
     // The calls it makes pass through. A pause of the scope's thread runs around(call::pause, true)
-    // in place of its nanosleep.
+    // in place of its nanosleep, as hook_for_pauses does.
     hook_around_name,
     // A lookup (openat without O_CREAT) of a temporary name longer than 255 bytes answers ENOENT,
     // and only a create ENAMETOOLONG, as some FUSE file systems do.
@@ -59,5 +60,15 @@ std::vector<event> events();
 // The milliseconds of the pauses that hook_for_pauses or hook_around_name answered since the scope
 // began.
 long paused_ms();
+
+// While hook_for_pauses or hook_around_name is on, the writer's deadline goes by a test clock,
+// which only the pauses answered and advance_ms move: the milliseconds it has moved since the
+// scope began.
+long clock_ms();
+// Moves the test clock on, as a step of the writer that takes that long would.
+void advance_ms(long ms);
+// While on, every other pause answered is cut short by a signal, as it were: the nanosleep moves
+// the test clock by half the time asked and fails with EINTR, giving the rest. Off at a scope's end.
+void cut_pauses(bool on);
 
 }  // namespace bramo::test::io_faults
