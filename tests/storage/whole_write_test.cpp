@@ -1517,20 +1517,24 @@ TEST_F(WholeWrite, ALookAgainStartsFromTheNameAsGiven) {
     EXPECT_EQ(leftovers("g"), std::vector<std::string>{});
 }
 
-// A process that holds write leases on files, from hold_leases. It is killed and reaped with this
-// object unless it has been reaped already, so that a check that ends a test early leaves no
-// process behind holding leases.
+// A process that holds leases on files, from hold_leases. It is killed and reaped with this object
+// unless it has been reaped already, so that a check that ends a test early leaves no process
+// behind holding leases.
 class lease_holder {
    public:
     lease_holder() = default;
     lease_holder(const lease_holder&) = delete;
     lease_holder& operator=(const lease_holder&) = delete;
     lease_holder(lease_holder&& o) noexcept
-        : pid_(std::exchange(o.pid_, -1)), holds_(std::exchange(o.holds_, false)), trouble_(std::move(o.trouble_)) {}
+        : pid_(std::exchange(o.pid_, -1)),
+          news_(std::exchange(o.news_, -1)),
+          holds_(std::exchange(o.holds_, false)),
+          trouble_(std::move(o.trouble_)) {}
     lease_holder& operator=(lease_holder&& o) noexcept {
         if (this != &o) {
             end();
             pid_ = std::exchange(o.pid_, -1);
+            news_ = std::exchange(o.news_, -1);
             holds_ = std::exchange(o.holds_, false);
             trouble_ = std::move(o.trouble_);
         }
@@ -1552,8 +1556,19 @@ class lease_holder {
         }
         return status;
     }
+    // Waits for the holder's next word, which it says when it is asked to let go (asked) and when
+    // it has let go (let_go): whether it is `word`. Also in a child process forked meanwhile.
+    static constexpr char asked = 'b', let_go = 'g';
+    bool says(char word) const {
+        char got = 0;
+        ssize_t n;
+        while ((n = ::read(news_, &got, 1)) < 0 && errno == EINTR) {
+        }
+        return n == 1 && got == word;
+    }
     // Ends the holder now, unless it has ended and been reaped already.
     void end() {
+        if (news_ >= 0) ::close(std::exchange(news_, -1));
         if (pid_ <= 0) return;
         kill(pid_, SIGKILL);
         wait_status(pid_);
@@ -1562,18 +1577,19 @@ class lease_holder {
     }
 
    private:
-    friend lease_holder hold_leases(const std::vector<std::string>& files, bool lets_go);
+    friend lease_holder hold_leases(const std::vector<std::string>& files, bool lets_go, int type);
     pid_t pid_ = -1;
+    int news_ = -1;  // what the holder says, after its first answer
     bool holds_ = false;
     std::string trouble_;
 };
 
-// Starts a process that holds a write lease on each of `files`, as Samba or an NFS server may.
-// Where this file system refuses a lease, the process ends at once and holds() is false; where
-// none could be started, or it could not open the files or ended without answering, trouble()
-// says why. With `lets_go` it lets go of them at the first break and ends with 0; else it never
-// lets go, as a stuck server would.
-lease_holder hold_leases(const std::vector<std::string>& files, bool lets_go = false) {
+// Starts a process that holds a lease of `type` (a write lease unless F_RDLCK) on each of `files`,
+// as Samba or an NFS server may. Where this file system refuses a lease, the process ends at once
+// and holds() is false; where none could be started, or it could not open the files or ended
+// without answering, trouble() says why. At the first break it says so; with `lets_go` it then lets
+// go of them, says so and ends with 0; else it never lets go, as a stuck server would.
+lease_holder hold_leases(const std::vector<std::string>& files, bool lets_go = false, int type = F_WRLCK) {
     lease_holder holder;
     int ready[2];
     if (::pipe(ready) != 0) {
@@ -1601,7 +1617,7 @@ lease_holder hold_leases(const std::vector<std::string>& files, bool lets_go = f
             fds.push_back(::open(f.c_str(), O_RDONLY));
             if (fds.back() < 0) {
                 held = 'o';
-            } else if (::fcntl(fds.back(), F_SETLEASE, F_WRLCK) != 0) {
+            } else if (::fcntl(fds.back(), F_SETLEASE, type) != 0) {
                 held = 'n';
             }
             if (held != 'y') break;
@@ -1609,10 +1625,11 @@ lease_holder hold_leases(const std::vector<std::string>& files, bool lets_go = f
         if (::write(ready[1], &held, 1) != 1 || held != 'y') _exit(1);
         int sig = 0;
         sigwait(&io, &sig);
+        if (::write(ready[1], &lease_holder::asked, 1) != 1) _exit(3);
         if (lets_go) {
             for (const int fd : fds)
                 if (::fcntl(fd, F_SETLEASE, F_UNLCK) != 0) _exit(2);
-            _exit(0);
+            _exit(::write(ready[1], &lease_holder::let_go, 1) == 1 ? 0 : 3);
         }
         for (;;) ::pause();
     }
@@ -1621,7 +1638,7 @@ lease_holder hold_leases(const std::vector<std::string>& files, bool lets_go = f
     ssize_t n;
     while ((n = ::read(ready[0], &held, 1)) < 0 && errno == EINTR) {
     }
-    ::close(ready[0]);
+    holder.news_ = ready[0];
     if (n < 0) {
         holder.trouble_ = std::string("no answer from the lease holder: ") + std::strerror(errno);
     } else if (n == 0) {
@@ -1666,6 +1683,152 @@ TEST_F(WholeWrite, ALeaseOnTheFileIsWaitedOutAndAfterTheBoundRefused) {
             EXPECT_EQ(test::read_file("leased.txt"), "old");
         }
         EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(WholeWrite, AReadLeaseIsBrokenOnlyWhereTheGameMayWriteButNotReadTheFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of other users need root";
+    // Another program holds a read lease on another user's file, in a folder that the player
+    // ("nobody") may write. Where the player may read the file, the save opens it only to read it,
+    // and replaces it without breaking the lease. Where the player may write it but not read it,
+    // the save opens it for writing, which asks the holder to let go: the save waits for it as for
+    // a write lease, and one that never lets go has the save refused once it may wait no more.
+    constexpr uid_t player = 65534, other = 1234;
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool lets_go;
+        std::string log;
+    };
+    const std::string saved = "  . Successfully wrote 'q/save.txt'.\n";
+    const Case cases[] = {
+        {"a file the player may read and write", 0606, false, saved},
+        {"a file the player may only write, the holder lets go", 0602, true, saved},
+        {"a file the player may only write, the holder keeps its lease", 0602, false,
+         "ERR Could not write file 'q/save.txt': another program holds a lease on it and did not let go of it while "
+         "the save waited, 10 seconds in all.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all("q", ec);
+        fs::create_directory("q");
+        ASSERT_EQ(::chmod("q", 0777), 0);
+        put("q/save.txt", "other's");
+        ASSERT_EQ(::chown("q/save.txt", other, other), 0);
+        ASSERT_EQ(::chmod("q/save.txt", c.mode), 0);
+        lease_holder holder = hold_leases({"q/save.txt"}, c.lets_go, F_RDLCK);
+        ASSERT_EQ(holder.trouble(), "");
+        if (!holder.holds()) GTEST_SKIP() << "this file system takes no leases";
+        const bool breaks = (c.mode & S_IROTH) == 0;
+        const int status = run_as(player, [&] {
+            int pauses = 0;
+            std::string got;
+            {
+                const io_faults::scope wait(io_faults::mode::hook_for_pauses, [&] {
+                    // The holder has been asked by then; wait until it has let go.
+                    if (pauses++ == 0 && c.lets_go &&
+                        !(holder.says(lease_holder::asked) && holder.says(lease_holder::let_go)))
+                        _exit(3);
+                });
+                got = logged([] { file::file("q/save.txt", "new"); });
+            }
+            if ((pauses > 0) != breaks) return 2;
+            if (got != c.log) {
+                std::fprintf(stderr, "logged: %s", got.c_str());
+                return 1;
+            }
+            return 0;
+        });
+        EXPECT_EQ(status, 0) << "1: another log line, 2: the save waited, or did not, 3: the holder did not let go";
+        if (breaks && !c.lets_go) {
+            EXPECT_TRUE(holder.says(lease_holder::asked)) << "the holder was not asked";
+        }
+        if (c.lets_go) {
+            EXPECT_EQ(holder.wait(), 0);
+        }
+        holder.end();
+        EXPECT_EQ(test::read_file("q/save.txt"), c.log == saved ? "new" : "other's");
+        EXPECT_EQ(leftovers("q"), std::vector<std::string>{});
+    }
+}
+
+TEST_F(WholeWrite, AllTheWaitsOfOneSaveEndByOneDeadline) {
+    // One save meets each kind of wait in turn, by the test clock: for its first 3 seconds the name
+    // is taken away at every open of it, so the save looks again; then the name holds a file on
+    // which another program holds a lease that it never lets go; at 6 seconds that program ends,
+    // and sixteen live writes hold the temporary names. All the save's waits end together 10
+    // seconds after its first pause, and it says what it waited for then. A pause that a signal
+    // cuts short goes on for its rest, so the save makes the same tries as without signals; the
+    // time of its steps counts, so they do not make the waits end later.
+    struct Case {
+        const char* what;
+        bool cut;
+        long step_ms;  // what each open of the file takes
+    };
+    const Case cases[] = {
+        {"pauses as asked", false, 0},
+        {"every other pause cut short by a signal", true, 0},
+        {"every open of the file taking 40 ms", false, 40},
+    };
+    constexpr long leased_from = 3000, slots_from = 6000;
+    int uncut_opens = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("save.dat", "old");
+        const std::vector<std::string> slots = temp_names("save.dat");
+        ASSERT_EQ(slots.size(), file::tmp_slots);
+        lease_holder holder = hold_leases({"save.dat"});
+        ASSERT_EQ(holder.trouble(), "");
+        if (!holder.holds()) GTEST_SKIP() << "this file system takes no leases";
+        std::vector<int> held;
+        int opens = 0, changes = 0, look_pauses = 0, lease_pauses = 0, slot_pauses = 0;
+        long first_pause = -1, waited = 0;
+        bool away = false;
+        std::string got;
+        {
+            const io_faults::scope around("save.dat", [&](io_faults::call k, bool before) {
+                const long now = io_faults::clock_ms();
+                if (k == io_faults::call::pause) {
+                    if (first_pause < 0) first_pause = now;
+                    ++(!held.empty() ? slot_pauses : now >= leased_from ? lease_pauses : look_pauses);
+                } else if (k == io_faults::call::open_read && before) {
+                    // The changes come between the save's pauses, never in the middle of one.
+                    ++opens;
+                    io_faults::advance_ms(c.step_ms);
+                    if (held.empty() && now >= slots_from) {
+                        holder.end();
+                        for (const std::string& slot : slots) {
+                            held.push_back(::open(slot.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+                            if (held.back() >= 0) ::flock(held.back(), LOCK_EX);
+                        }
+                    }
+                    if (now < leased_from) {
+                        away = ::rename("save.dat", "away") == 0;
+                        changes += away;
+                    }
+                } else if (k == io_faults::call::open_read && away) {
+                    away = ::rename("away", "save.dat") != 0;
+                }
+            });
+            io_faults::cut_pauses(c.cut);
+            got = logged([] { file::file("save.dat", "new"); });
+            waited = io_faults::clock_ms() - first_pause;
+        }
+        for (const int fd : held) ::close(fd);
+        for (const std::string& slot : slots) ::unlink(slot.c_str());
+        EXPECT_EQ(got, "ERR Could not create file 'save.dat': other saves of this file held all 16 of its temporary "
+                       "names while the save waited, 10 seconds in all.\n");
+        EXPECT_EQ(waited, file::wait_ms);
+        EXPECT_GT(changes, static_cast<int>(file::looks_at_once));
+        EXPECT_GT(look_pauses, 0);
+        EXPECT_GT(lease_pauses, 0);
+        EXPECT_GT(slot_pauses, 0);
+        EXPECT_EQ(test::read_file("save.dat"), "old");
+        if (c.step_ms == 0 && !c.cut) uncut_opens = opens;
+        if (c.cut) {
+            EXPECT_EQ(opens, uncut_opens) << "a pause cut short did not go on";
+        }
     }
 }
 

@@ -266,8 +266,7 @@ extern "C" int nanosleep(const timespec* want, timespec* left) {
         ns /= 2;
         if (left != nullptr) *left = timespec{static_cast<time_t>(rest / 1000000000), static_cast<long>(rest % 1000000000)};
     }
-    paused_ns += ns;
-    clock_ns += ns;
+    // The hook sees the clock as the pause begins.
     if (m == mode::hook_for_pauses) {
         if (hook) hook();
     } else if (!in_around && around) {
@@ -275,6 +274,8 @@ extern "C" int nanosleep(const timespec* want, timespec* left) {
         around(call::pause, true);
         in_around = false;
     }
+    paused_ns += ns;
+    clock_ns += ns;
     if (cut) {
         errno = EINTR;
         return -1;

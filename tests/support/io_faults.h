@@ -62,8 +62,8 @@ std::vector<event> events();
 long paused_ms();
 
 // While hook_for_pauses or hook_around_name is on, the writer's deadline goes by a test clock,
-// which only the pauses answered and advance_ms move: the milliseconds it has moved since the
-// scope began.
+// which only the pauses answered (after their hook has run) and advance_ms move: the milliseconds
+// it has moved since the scope began.
 long clock_ms();
 // Moves the test clock on, as a step of the writer that takes that long would.
 void advance_ms(long ms);
