@@ -123,8 +123,8 @@ bool file(const std::string& name, const std::string& content) {
         debug::r_log("Could not create file '" + name + "': the link '" + (why.entry == path ? name : why.entry) +
                      "' belongs to another user in a shared sticky folder, so the save did not follow it.");
     } else if (r == io_e::in_place_refused) {
-        debug::r_log("Could not create file '" + name + "': the " + (why.socket ? "socket '" : "named pipe or device '") +
-                     (why.entry == path ? name : why.entry) +
+        const char* kind = why.socket ? "socket '" : "named pipe or device '";
+        debug::r_log("Could not create file '" + name + "': the " + kind + (why.entry == path ? name : why.entry) +
                      "' belongs to another user in a shared sticky folder, so the save did not write to it.");
     } else if (r == io_e::attrs_unlisted) {
         debug::r_log("Could not write file '" + name + "': its attributes could not be listed (" + sys_text(err) +

@@ -295,11 +295,10 @@ io_e _write_whole(const std::string& given, std::string_view bytes, int& err, re
     // folder's path never limits the temporary file's, and a folder renamed meanwhile changes
     // nothing of what the write reads or replaces. Where a step finds the name changed (gone for a
     // moment, or holding something else than the save looked at), the save looks again, from the
-    // name as given in the same folder, as a save begun then would. A name changed by another save
-    // or an editor holds its new entry by then, and one that a program changes in a loop has just
-    // changed and holds one entry for a moment: the first looks again come at once. Later ones
-    // pause first, so that a program that changes the name in step with the save's own calls
-    // cannot keep it out at every try, and end with the save's other waits, by its deadline.
+    // name as given in the same folder, as a save begun then would. The first looks again come at
+    // once, right after the change was seen: another save's rename or an editor's is done by then.
+    // Later ones pause first, so that a program that changes the name in step with the save's own
+    // calls does not meet every try, and end with the save's other waits, by its deadline.
     const ids_t ids = process_ids();
     deadline_t deadline;
     long step = 0;

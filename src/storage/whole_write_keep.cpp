@@ -194,8 +194,8 @@ struct readings_t {
 // owner's entry, the mask's (or, without a mask, the owning group's, which then stands for the
 // group class) and others' lose what the mode's bits do not give, and the mode's bits what those
 // entries do not give. Named users and groups are held by the mask. Nothing changes where the ACL
-// gives the mode, as it does but on a file system that keeps the two apart; there, neither lets
-// anyone do more than the file read allowed, whichever of them the file system goes by.
+// gives the mode, as it does but on a file system that keeps the two apart; there, whichever of
+// the two the file system goes by lets nobody do more than both allowed.
 void narrow(std::string& acl, mode_t& mode) {
     const int bits = acl_mode(acl);
     if (bits < 0) return;

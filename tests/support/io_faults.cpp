@@ -264,7 +264,8 @@ extern "C" int nanosleep(const timespec* want, timespec* left) {
     if (cut) {
         const std::int64_t rest = ns - ns / 2;
         ns /= 2;
-        if (left != nullptr) *left = timespec{static_cast<time_t>(rest / 1000000000), static_cast<long>(rest % 1000000000)};
+        if (left != nullptr)
+            *left = timespec{static_cast<time_t>(rest / 1000000000), static_cast<long>(rest % 1000000000)};
     }
     // The hook sees the clock as the pause begins.
     if (m == mode::hook_for_pauses) {
