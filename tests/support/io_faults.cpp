@@ -175,7 +175,10 @@ scope::~scope() {
 long paused_ms() { return static_cast<long>(paused_ns.load() / 1000000); }
 long clock_ms() { return static_cast<long>((clock_ns.load() - scope_start.load()) / 1000000); }
 void advance_ms(long ms) { clock_ns += static_cast<std::int64_t>(ms) * 1000000; }
-void cut_pauses(bool on) { cutting = on; }
+void cut_pauses(bool on) {
+    answered = 0;
+    cutting = on;
+}
 
 std::vector<event> events() {
     const int n = count.load() < max_events ? count.load() : max_events;

@@ -67,8 +67,9 @@ long paused_ms();
 long clock_ms();
 // Moves the test clock on, as a step of the writer that takes that long would.
 void advance_ms(long ms);
-// While on, every other pause answered is cut short by a signal, as it were: the nanosleep moves
-// the test clock by half the time asked and fails with EINTR, giving the rest. Off at a scope's end.
+// While on, every other pause answered, from the first after this call, is cut short by a signal,
+// as it were: the nanosleep moves the test clock by half the time asked and fails with EINTR,
+// giving the rest. Off at a scope's end.
 void cut_pauses(bool on);
 
 }  // namespace bramo::test::io_faults
